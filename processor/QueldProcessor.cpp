@@ -1,0 +1,142 @@
+#include "processor/QueldProcessor.h"
+
+namespace ql
+{
+juce::String formatDecibels (float value, int)
+{
+    return juce::String (value, 1) + " dB";
+}
+
+juce::String formatPercent (float value, int)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+}
+
+//==============================================================================
+QueldProcessor::QueldProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Escuchar", juce::AudioChannelSet::stereo(), false)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("QUELDPARAMS"), createParameterLayout())
+{
+    for (auto& s : synths)
+        s = std::make_unique<ql::syn::Synth>();
+
+    for (auto& p : trackPeak)
+        p.store (0.0f);
+
+    readThemeFile();
+
+    loadDemoSession (0);
+    undoStack.clear();
+
+    publishPlayState();
+}
+
+QueldProcessor::~QueldProcessor()
+{
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout QueldProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "master", 1 }, "Master",
+        juce::NormalisableRange<float> (-24.0f, 6.0f, 0.1f), 0.0f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (ql::formatDecibels)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "moodx", 1 }, "Mood Brillo",
+        juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), 0.5f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (ql::formatPercent)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "moody", 1 }, "Mood Energia",
+        juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), 0.6f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (ql::formatPercent)));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { "midiout", 1 }, "MIDI Out", false));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String QueldProcessor::getName() const { return "QUELD"; }
+
+void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 2048);
+
+    for (auto& id : loadedInstrument)
+        id = -1;
+
+    reverb.setSampleRate (sampleRate);
+    juce::Reverb::Parameters rp;
+    rp.roomSize = 0.78f;
+    rp.damping = 0.45f;
+    rp.wetLevel = 1.0f;
+    rp.dryLevel = 0.0f;
+    rp.width = 1.0f;
+    rp.freezeMode = 0.0f;
+    reverb.setParameters (rp);
+    reverb.reset();
+
+    for (auto* b : { &trackBuffer, &reverbBus, &delayBus, &masterBus })
+        if (b->getNumChannels() != 2 || b->getNumSamples() != preparedBlockSize)
+            b->setSize (2, preparedBlockSize);
+
+    sidechainMono.resize ((size_t) preparedBlockSize, 0.0f);
+
+    for (auto& held : heldMidiNotes)
+    {
+        held.clear();
+        held.reserve (128);
+    }
+
+    masterGain.reset ((int) std::floor (sampleRate * 0.05));
+    masterGain.setCurrentAndTargetValue (1.0f);
+
+    expectedBeat = -1.0;
+    wasPlaying = false;
+
+    triggerAsyncUpdate();
+}
+
+void QueldProcessor::releaseResources() {}
+
+double QueldProcessor::getTailLengthSeconds() const { return 2.0; }
+bool QueldProcessor::acceptsMidi() const { return true; }
+bool QueldProcessor::producesMidi() const { return true; }
+bool QueldProcessor::hasEditor() const { return true; }
+int QueldProcessor::getNumPrograms() { return 1; }
+int QueldProcessor::getCurrentProgram() { return 0; }
+void QueldProcessor::setCurrentProgram (int) {}
+const juce::String QueldProcessor::getProgramName (int) { return "QUELD"; }
+void QueldProcessor::changeProgramName (int, const juce::String&) {}
+
+bool QueldProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto in = layouts.getMainInputChannelSet();
+    return in.isDisabled()
+        || in == juce::AudioChannelSet::mono()
+        || in == juce::AudioChannelSet::stereo();
+}
+
+void QueldProcessor::handleAsyncUpdate()
+{
+    publishPlayState();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QueldProcessor();
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/Session.h"
+#include "engine/ListenState.h"
+#include "processor/PlayState.h"
+#include "processor/Synth.h"
+#include "processor/ChannelStrip.h"
+#include "processor/TempoDelay.h"
+#include "processor/ClipRender.h"
+#include "processor/SoundSource.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ql
+{
+juce::String formatDecibels (float value, int maximumLength);
+juce::String formatPercent (float value, int maximumLength);
+
+// Documents / KESTRAVON / QUELD, created (with its parents) on every call.
+juce::File userDataFolder();
+}
+
+class QueldProcessor : public juce::AudioProcessor,
+                       public juce::AsyncUpdater
+{
+public:
+    QueldProcessor();
+    ~QueldProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void handleAsyncUpdate() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    // Theme
+    void setTheme (int index, bool invert);
+
+    //==============================================================================
+    // Edit protocol
+    void pushUndo();
+    void applyEdit (const std::function<void (ql::Session&)>& edit, bool undoable);
+    void undo();
+    void redo();
+
+    //==============================================================================
+    // Session edit commands
+
+    //==============================================================================
+    // Generation commands
+
+    //==============================================================================
+    // Listening
+
+    //==============================================================================
+    // Session files, demo and random sessions
+    void loadDemoSession (int index);
+
+    //==============================================================================
+    // Play snapshot
+    void publishPlayState();
+
+    //==============================================================================
+    // Audio thread playback
+
+    //==============================================================================
+    // Offline rendering and export
+
+    //==============================================================================
+    // Samples and sound sources
+
+    //==============================================================================
+    // Reference beat
+
+    //==============================================================================
+    // Members, in construction order.
+    std::atomic<int> changeCounter { 0 };
+    std::atomic<bool> internalTransport { false };
+    std::atomic<bool> soloSelectedTrack { false };
+    std::atomic<float> masterPeak[2] { {0.0f}, {0.0f} };
+    std::atomic<float> trackPeak[6] { {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f} };
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    ql::Session session;
+    juce::CriticalSection sessionLock;
+    std::deque<ql::Session> undoStack, redoStack;
+    ql::Clip clipboard;
+    bool clipboardFull = false;
+    int clipboardTrack = 0;
+
+    std::shared_ptr<ql::PlayState> currentPlayState;
+    std::shared_ptr<ql::PlayState> pendingPlayState;
+    std::deque<std::shared_ptr<ql::PlayState>> keptPlayStates;
+    juce::SpinLock playStateSpin;
+
+    std::unique_ptr<ql::syn::Synth> synths[6];
+    ql::ChannelStrip strips[6];
+    juce::int64 loadedInstrument[6] {};
+    std::vector<int> heldMidiNotes[6];
+    ql::TempoDelay delay;
+    juce::Reverb reverb;
+    juce::AudioBuffer<float> trackBuffer, reverbBus, delayBus, masterBus;
+    std::vector<float> sidechainMono;
+    double currentSampleRate = 48000.0;
+    std::atomic<double> internalBeat { 0.0 };
+    double expectedBeat = -1.0;
+    bool wasPlaying = false;
+    int preparedBlockSize = 512;
+    std::atomic<double> beatPosition { 0.0 };
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<bool> playing { false };
+    std::atomic<bool> hostTempoValid { false };
+    std::atomic<bool> followHostTempo { true };
+    std::atomic<int> selectedTrack { 0 };
+    std::atomic<double> sessionBpm { 95.0 };
+    juce::SmoothedValue<float> masterGain;
+    ql::ListenState listen;
+    juce::MidiBuffer previewMidi;
+    juce::SpinLock previewSpin;
+    std::map<juce::String, std::shared_ptr<ql::syn::Sample>> sampleCache;
+    std::map<juce::int64, std::shared_ptr<juce::AudioBuffer<float>>> renderedClipCache;
+    std::map<juce::String, std::shared_ptr<ql::ClipRender>> clipRenderCache;
+    std::vector<float> referenceOverview;
+    std::map<int, std::vector<ql::SoundSource>> soundSourceCache;
+    std::atomic<int> themeIndex { 0 };
+    std::atomic<bool> invertChassis { false };
+
+private:
+    void readThemeFile();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueldProcessor)
+};

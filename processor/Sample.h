@@ -1,0 +1,9 @@
+#pragma once
+
+namespace ql::syn
+{
+// A loaded audio file (placeholder until the synthesiser lands).
+struct Sample
+{
+};
+}

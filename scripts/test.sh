@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs everything, builds the tests with JUCE's assertions and the sanitizers, runs every
+# test (unit tests and the VST3 host test), then builds the Release deliverables.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$QUELD_ROOT/scripts/setup.sh"
+
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+debug="$QUELD_ROOT/build/debug"
+cmake -S "$QUELD_ROOT" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELD_SANITIZE=ON -DQUELD_BUILD_BENCH=OFF
+cmake --build "$debug" -j "$QUELD_JOBS"
+ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600
+
+release="$QUELD_ROOT/build/release"
+cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF
+cmake --build "$release" -j "$QUELD_JOBS"

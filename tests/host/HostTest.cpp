@@ -1,0 +1,155 @@
+// Loads the built QUELD VST3 module through JUCE's VST3 hosting and checks what a
+// host sees: identity, parameters, buses, MIDI, and that it processes audio.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+int failures = 0;
+
+void check (bool ok, const juce::String& what)
+{
+    std::cout << (ok ? "ok     " : "FAILED ") << what << std::endl;
+    if (! ok)
+        ++failures;
+}
+
+void checkEq (const juce::String& actual, const juce::String& expected, const juce::String& what)
+{
+    check (actual == expected, what + ": \"" + actual + "\" (expected \"" + expected + "\")");
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: QueldHostTest <path to QUELD.vst3>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])).getFullPathName();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, path);
+    check (types.size() == 1, "one plug-in class in " + path + " (found " + juce::String (types.size()) + ")");
+    if (types.isEmpty())
+        return 1;
+
+    const auto& desc = *types[0];
+    checkEq (desc.name, "QUELD", "name");
+    checkEq (desc.manufacturerName, "MORVA", "vendor");
+    checkEq (desc.category, "Instrument|Synth", "category");
+    checkEq (desc.version, "1.0.0", "version");
+    check (desc.isInstrument, "is an instrument");
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (desc, 48000.0, 512, error);
+    check (instance != nullptr, "instance created " + error);
+    if (instance == nullptr)
+        return 1;
+
+    // Parameters: our four, plus the wrapper's Bypass and hidden MIDI CC controllers.
+    auto& params = instance->getParameters();
+    check (params.size() == 4 + 1 + 16 * 130, "parameter count " + juce::String (params.size()));
+
+    if (auto* master = findParameter (*instance, "Master"))
+    {
+        checkEq (master->getText (0.0f, 100), "-24.0 dB", "Master at minimum");
+        checkEq (master->getText (1.0f, 100), "6.0 dB", "Master at maximum");
+        checkEq (master->getText (master->getDefaultValue(), 100), "0.0 dB", "Master default");
+    }
+    else check (false, "parameter Master");
+
+    if (auto* moodx = findParameter (*instance, "Mood Brillo"))
+    {
+        checkEq (moodx->getText (moodx->getDefaultValue(), 100), "50 %", "Mood Brillo default");
+        checkEq (moodx->getText (1.0f, 100), "100 %", "Mood Brillo maximum");
+    }
+    else check (false, "parameter Mood Brillo");
+
+    if (auto* moody = findParameter (*instance, "Mood Energia"))
+        checkEq (moody->getText (moody->getDefaultValue(), 100), "60 %", "Mood Energia default");
+    else check (false, "parameter Mood Energia");
+
+    if (auto* midiout = findParameter (*instance, "MIDI Out"))
+        check (midiout->getDefaultValue() < 0.5f, "MIDI Out default off");
+    else check (false, "parameter MIDI Out");
+
+    check (findParameter (*instance, "Bypass") != nullptr, "wrapper Bypass parameter");
+
+    // Buses.
+    check (instance->getBusCount (true) == 1 && instance->getBusCount (false) == 1, "one input and one output bus");
+    if (auto* in = instance->getBus (true, 0))
+    {
+        checkEq (in->getName(), "Escuchar", "input bus name");
+        check (! in->isEnabled(), "input bus off by default");
+    }
+    if (auto* out = instance->getBus (false, 0))
+    {
+        checkEq (out->getName(), "Output", "output bus name");
+        check (out->getLastEnabledLayout() == juce::AudioChannelSet::stereo() && out->isEnabled(), "output stereo");
+    }
+
+    check (instance->acceptsMidi(), "accepts MIDI");
+    check (instance->producesMidi(), "produces MIDI");
+
+    auto layout = instance->getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    check (instance->setBusesLayout (layout), "input can be enabled as stereo");
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::disabled();
+    check (instance->setBusesLayout (layout), "input can be disabled again");
+
+    // Processing with notes.
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    bool finite = true;
+    float peak = 0.0f;
+    for (int block = 0; block < 64; ++block)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (block == 0)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 10);
+        }
+        if (block == 40)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        }
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float v = buffer.getSample (ch, i);
+                if (! std::isfinite (v))
+                    finite = false;
+                peak = juce::jmax (peak, std::abs (v));
+            }
+    }
+    check (finite, "processed audio is finite");
+    check (peak <= 4.0f, "processed audio is bounded (peak " + juce::String (peak) + ")");
+    if (juce::SystemStats::getEnvironmentVariable ("QUELD_HOST_EXPECT_SOUND", "0") == "1")
+        check (peak > 1.0e-4f, "notes make sound (peak " + juce::String (peak) + ")");
+    instance->releaseResources();
+    instance.reset();
+
+    std::cout << (failures == 0 ? "host test passed" : "host test FAILED") << std::endl;
+    return failures == 0 ? 0 : 1;
+}
