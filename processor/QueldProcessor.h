@@ -79,6 +79,11 @@ public:
 
     //==============================================================================
     // Listening
+    void drainListenFifo();
+    bool isInputActive() const;
+    bool isDetectedKeyUsable() const;
+    int getEffectiveRoot() const;
+    bool getEffectiveMinor() const;
 
     //==============================================================================
     // Session files, demo and random sessions
