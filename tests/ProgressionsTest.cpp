@@ -86,7 +86,9 @@ TEST (Progressions, EveryStyleAndMood)
                                 for (const auto& c : p)
                                 {
                                     if (c.root == (root + 7) % 12)
+                                    {
                                         ASSERT_EQ (c.quality, 0); // the dominant is always major
+                                    }
                                 }
                             }
                         }
