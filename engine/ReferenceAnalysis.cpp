@@ -203,3 +203,37 @@ std::function<void (Session&)> editStoreReference (const ReferenceAnalysis& anal
     };
 }
 }
+
+namespace
+{
+void setMoodParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    if (auto* p = parameters.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        p->endChangeGesture();
+    }
+}
+}
+
+bool QueldProcessor::analyseReferenceFile (const juce::File& file)
+{
+    const auto analysis = ql::analyseAudioFile (file);
+    if (! analysis.valid)
+        return false;
+
+    referenceOverview = analysis.overview;
+
+    const bool takeTempo = ! hostTempoValid.load() && analysis.bpm > 0.0;
+    const bool takeKey = analysis.keyConfidence > 0.2;
+    if (takeKey)
+        setKey (analysis.root, analysis.minor);
+
+    // A key change already pushed the undo step that covers the reference as well.
+    applyEdit (ql::editStoreReference (analysis, takeTempo), ! takeKey);
+
+    setMoodParameter (parameters, "moodx", juce::jlimit (0.05f, 0.95f, analysis.brightness));
+    setMoodParameter (parameters, "moody", juce::jlimit (0.1f, 0.95f, 0.3f + 0.7f * analysis.energy));
+    return true;
+}

@@ -120,6 +120,7 @@ public:
 
     //==============================================================================
     // Reference beat
+    bool analyseReferenceFile (const juce::File& file);
 
     //==============================================================================
     // Members, in construction order.

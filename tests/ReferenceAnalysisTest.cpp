@@ -224,3 +224,140 @@ TEST (ReferenceAnalysis, SilenceAndBadFiles)
     for (float p : n.overview)
         EXPECT_TRUE (std::isfinite (p));
 }
+
+namespace
+{
+float param (QueldProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+// A beat with a clear key and tempo: a C major loop under 120 bpm clicks.
+juce::File keyedBeat()
+{
+    const auto tone = tonalLoop (0, false, 44100.0, 8.0);
+    const auto clicks = clickTrack (120.0, 44100.0, 8.0);
+    auto mix = qltest::makeBuffer (2, tone.getNumSamples(), [&] (int c, int i) {
+        return 0.5f * tone.getSample (c, i) + clicks.getSample (c, i);
+    });
+    return writeWav ("ref-apply", "Beat C 120.wav", mix, 44100.0);
+}
+
+struct SessionFacts
+{
+    int key; bool minor, keyAuto; double bpm; bool bpmAuto; juce::String ref; bool grooveOn;
+    std::vector<float> groove; size_t undo; float moodx, moody; std::vector<float> overview;
+
+    static SessionFacts of (QueldProcessor& p)
+    {
+        const auto& s = p.session;
+        return { s.key, s.minor, s.keyAuto, s.bpm, s.bpmAuto, s.ref, s.grooveOn,
+                 std::vector<float> (std::begin (s.groove), std::end (s.groove)),
+                 p.undoStack.size(), param (p, "moodx"), param (p, "moody"), p.referenceOverview };
+    }
+
+    bool operator== (const SessionFacts& o) const
+    {
+        return key == o.key && minor == o.minor && keyAuto == o.keyAuto && bpm == o.bpm
+            && bpmAuto == o.bpmAuto && ref == o.ref && grooveOn == o.grooveOn && groove == o.groove
+            && undo == o.undo && moodx == o.moodx && moody == o.moody && overview == o.overview;
+    }
+};
+}
+
+TEST (ReferenceBeat, AppliesKeyTempoGrooveAndMoodAsOneUndoStep)
+{
+    qltest::freshUserData();
+    QueldProcessor p;
+    p.hostTempoValid = false;
+    const auto before = SessionFacts::of (p);
+    const auto clipBefore = p.session.tracks[0].clips[0].notes;
+
+    ASSERT_TRUE (p.analyseReferenceFile (keyedBeat()));
+    const auto& s = p.session;
+    EXPECT_EQ (s.key, 0);
+    EXPECT_FALSE (s.minor);
+    EXPECT_FALSE (s.keyAuto);
+    EXPECT_EQ (s.bpm, 120.0);
+    EXPECT_FALSE (s.bpmAuto);
+    EXPECT_EQ (s.ref, "Beat C 120");
+    EXPECT_TRUE (s.grooveOn);
+    EXPECT_EQ (*std::max_element (std::begin (s.groove), std::end (s.groove)), 1.0f);
+    EXPECT_EQ (p.referenceOverview.size(), 64u);
+    EXPECT_EQ (p.undoStack.size(), before.undo + 1);
+    EXPECT_GE (param (p, "moodx"), 0.05f - 1.0e-6f);
+    EXPECT_LE (param (p, "moodx"), 0.95f + 1.0e-6f);
+
+    p.undo();
+    const auto after = SessionFacts::of (p);
+    EXPECT_EQ (after.key, before.key);
+    EXPECT_EQ (after.minor, before.minor);
+    EXPECT_EQ (after.bpm, before.bpm);
+    EXPECT_EQ (after.ref, before.ref);
+    EXPECT_EQ (after.grooveOn, before.grooveOn);
+    EXPECT_EQ (p.session.tracks[0].clips[0].notes.size(), clipBefore.size());
+}
+
+TEST (ReferenceBeat, HostTempoKeepsTheSessionTempo)
+{
+    qltest::freshUserData();
+    QueldProcessor p;
+    p.hostTempoValid = true;
+    const double bpm = p.session.bpm;
+    const bool bpmAuto = p.session.bpmAuto;
+    ASSERT_TRUE (p.analyseReferenceFile (keyedBeat()));
+    EXPECT_EQ (p.session.bpm, bpm);
+    EXPECT_EQ (p.session.bpmAuto, bpmAuto);
+    EXPECT_EQ (p.session.key, 0);
+    EXPECT_EQ (p.session.ref, "Beat C 120");
+}
+
+TEST (ReferenceBeat, SilenceKeepsTheKeyAndIsItsOwnUndoStep)
+{
+    qltest::freshUserData();
+    QueldProcessor p;
+    p.hostTempoValid = false;
+    const auto before = SessionFacts::of (p);
+
+    juce::AudioBuffer<float> silent (2, 44100);
+    silent.clear();
+    ASSERT_TRUE (p.analyseReferenceFile (writeWav ("ref-silent", "quiet.wav", silent, 44100.0)));
+    EXPECT_EQ (p.session.key, before.key);
+    EXPECT_EQ (p.session.keyAuto, before.keyAuto);
+    EXPECT_EQ (p.session.bpm, before.bpm);
+    EXPECT_EQ (p.session.bpmAuto, before.bpmAuto);
+    EXPECT_TRUE (p.session.grooveOn);
+    for (float g : p.session.groove)
+        EXPECT_EQ (g, 0.0f);
+    EXPECT_FLOAT_EQ (param (p, "moodx"), 0.05f);
+    EXPECT_FLOAT_EQ (param (p, "moody"), 0.3f);
+    EXPECT_EQ (p.undoStack.size(), before.undo + 1);
+
+    p.undo();
+    EXPECT_FALSE (p.session.grooveOn);
+    EXPECT_TRUE (p.session.ref.isEmpty());
+}
+
+TEST (ReferenceBeat, UnreadableFilesChangeNothing)
+{
+    qltest::freshUserData();
+    QueldProcessor p;
+    ASSERT_TRUE (p.analyseReferenceFile (keyedBeat())); // a previous reference stays in place
+    const auto before = SessionFacts::of (p);
+    const int changes = p.changeCounter.load();
+
+    auto dir = qltest::scratchFolder ("ref-unreadable");
+    auto zero = dir.getChildFile ("zero.wav");
+    ASSERT_TRUE (qltest::writeRawWav (zero, 0, 2, 48000));
+    auto corrupt = dir.getChildFile ("corrupt.wav");
+    ASSERT_TRUE (corrupt.replaceWithText ("RIFF\x24\x00\x00\x00WAVEfmt "));
+    auto shortFile = dir.getChildFile ("short.wav");
+    ASSERT_TRUE (qltest::writeAudioFile (shortFile, "wav", clickTrack (120.0, 48000.0, 4095.0 / 48000.0), 48000.0));
+
+    for (const auto& f : { zero, corrupt, shortFile, dir.getChildFile ("missing.wav"), dir })
+    {
+        EXPECT_FALSE (p.analyseReferenceFile (f)) << f.getFileName();
+        EXPECT_TRUE (SessionFacts::of (p) == before) << f.getFileName();
+        EXPECT_EQ (p.changeCounter.load(), changes);
+    }
+}
