@@ -3,6 +3,7 @@
 
 #include "engine/ClipGenerator.h"
 #include "engine/ClipVariation.h"
+#include "engine/GenerationCommands.h"
 #include "engine/ScaleTheory.h"
 
 #include <map>
@@ -289,4 +290,61 @@ TEST (ClipVariation, EditVariesTheSelectedActiveIdea)
         for (int i = 0; i < ql::kNumIdeas; ++i)
             EXPECT_TRUE (sameNotes (s.tracks[(size_t) t].clips[(size_t) i].notes,
                                     copy[(size_t) t].clips[(size_t) i].notes));
+}
+
+TEST (ClipVariation, CommandIsOneUndoStepWithAFreshSeed)
+{
+    QueldProcessor p;
+    p.applyEdit ([] (ql::Session& s)
+    {
+        s.sel = 0;
+        s.tracks[0].act = 1;
+        s.tracks[0].clips[1] = ql::generateClip (0, variationParams (ql::TRAP, 4u));
+        s.tracks[0].clips[1].edit.aon = true;
+    }, false);
+    p.undoStack.clear();
+
+    const auto before = p.session;
+    const int sessionSeed = p.session.seed;
+
+    ql::threadRandom().setSeed (2024);
+    p.varySelectedClip (0.2f);
+    ASSERT_EQ (p.undoStack.size(), 1u);
+    const auto varied = p.session.tracks[0].clips[1];
+    EXPECT_FALSE (varied.edit.aon);
+    EXPECT_FALSE (sameNotes (varied.notes, before.tracks[0].clips[1].notes));
+    EXPECT_EQ (varied.name, before.tracks[0].clips[1].name);
+    EXPECT_EQ (p.session.seed, sessionSeed);
+    EXPECT_TRUE (sameNotes (p.session.tracks[0].clips[0].notes, before.tracks[0].clips[0].notes));
+
+    // One undo restores the idea; the same random source repeats the same variation.
+    p.undo();
+    EXPECT_TRUE (sameNotes (p.session.tracks[0].clips[1].notes, before.tracks[0].clips[1].notes));
+    EXPECT_TRUE (p.session.tracks[0].clips[1].edit.aon);
+    ql::threadRandom().setSeed (2024);
+    p.varySelectedClip (0.2f);
+    EXPECT_TRUE (sameNotes (p.session.tracks[0].clips[1].notes, varied.notes));
+
+    // Varying again draws another parameter seed.
+    p.varySelectedClip (0.2f);
+    EXPECT_FALSE (sameNotes (p.session.tracks[0].clips[1].notes, varied.notes));
+}
+
+TEST (ClipVariation, CommandComposesAnEmptyIdea)
+{
+    QueldProcessor p;
+    p.applyEdit ([] (ql::Session& s)
+    {
+        s.sel = 4;
+        s.tracks[4].act = 3;
+        s.tracks[4].clips[3] = ql::Clip();
+    }, false);
+    p.undoStack.clear();
+
+    p.varySelectedClip (0.2f);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+    const auto& clip = p.session.tracks[4].clips[3];
+    EXPECT_TRUE (clip.used);
+    EXPECT_FALSE (clip.notes.empty());
+    EXPECT_EQ (clip.name.substring (0, 5), "Chops");
 }
