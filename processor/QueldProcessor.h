@@ -82,6 +82,8 @@ public:
     void setChord (int index, ql::Chord chord);
     void setKey (int root, bool minor);
     void setKeyAuto (bool on);
+    // Clip variation
+    void varySelectedClip (float amount);
 
     //==============================================================================
     // Generation commands
