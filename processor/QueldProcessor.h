@@ -119,6 +119,11 @@ public:
 
     //==============================================================================
     // Samples and sound sources
+    std::vector<ql::SoundSource> soundSourceList (int track);
+    void setSoundSource (int track, const ql::SoundSource& source);
+    void cycleSoundSource (int track, int step);
+    juce::String getSoundSourceName (int track);
+    juce::String getSoundSourceDescription (int track);
 
     //==============================================================================
     // Reference beat
