@@ -176,6 +176,7 @@ public:
     std::map<int, std::vector<ql::SoundSource>> soundSourceCache;
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
+    std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
 
 private:
     void readThemeFile();
