@@ -1,9 +1,16 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace ql::syn
 {
-// A loaded audio file (placeholder until the synthesiser lands).
+// A loaded one-shot: two channels of n + 4 samples, the last 4 zero; never written once loaded.
 struct Sample
 {
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 44100.0;
+    int rootNote = 60;
+    juce::String name;
+    juce::String path;
 };
 }
