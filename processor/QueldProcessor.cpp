@@ -72,8 +72,16 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 2048);
 
+    for (auto& s : synths)
+        s->prepare (sampleRate);
+
+    for (auto& strip : strips)
+        strip.prepare (sampleRate);
+
     for (auto& id : loadedInstrument)
         id = -1;
+
+    delay.prepare (sampleRate);
 
     reverb.setSampleRate (sampleRate);
     juce::Reverb::Parameters rp;
