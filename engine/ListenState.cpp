@@ -1,17 +1,11 @@
 #include "engine/ListenState.h"
+#include "engine/ScaleTheory.h"
 #include "processor/QueldProcessor.h"
 
 #include <cmath>
 
 namespace ql
 {
-namespace
-{
-// Scale tables until the shared scale theory is merged in.
-constexpr int kListenMajorScale[7] = { 0, 2, 4, 5, 7, 9, 11 };
-constexpr int kListenMinorScale[7] = { 0, 2, 3, 5, 7, 8, 10 };
-}
-
 const double kMajorKeyProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
 const double kMinorKeyProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
 
@@ -125,19 +119,19 @@ void detectKey (const double* chroma, int& root, bool& minor, double& confidence
 
 Chord fitChord (const double* chroma, int keyRoot, bool minor)
 {
-    const int* scale = minor ? kListenMinorScale : kListenMajorScale;
+    const auto& scale = scaleOf (minor);
     auto at = [chroma] (int pc) { return chroma[((pc % 12) + 12) % 12]; };
 
-    Chord answer { ((keyRoot % 12) + 12) % 12, minor ? 1 : 0 }; // tonic triad
+    Chord answer = degreeChord (keyRoot, minor, 0);
     double best = -1e9;
 
     for (int d = 0; d < 7; ++d)
     {
-        const int s = scale[d];
-        if ((scale[(d + 4) % 7] - s + 12) % 12 == 6)
+        const int s = scale[(size_t) d];
+        if ((scale[(size_t) ((d + 4) % 7)] - s + 12) % 12 == 6)
             continue;
 
-        const bool isMinor = (scale[(d + 2) % 7] - s + 12) % 12 == 3;
+        const bool isMinor = (scale[(size_t) ((d + 2) % 7)] - s + 12) % 12 == 3;
         const int r = (((keyRoot + s) % 12) + 12) % 12;
 
         double score = at (r) + at (r + (isMinor ? 3 : 4)) + at (r + 7)

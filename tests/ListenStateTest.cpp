@@ -263,6 +263,8 @@ TEST (ListenState, FullQueueDropsAndDrainsEverything)
 {
     QueldProcessor p;
     auto& ls = p.listen;
+    ASSERT_EQ (ls.blocks.size(), 256u);
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (ls.blocks.data()) % 32, 0u);
 
     int pushed = 0;
     for (int i = 0; i < 300; ++i)
