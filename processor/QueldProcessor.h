@@ -127,6 +127,14 @@ public:
 
     //==============================================================================
     // Offline rendering and export
+    juce::AudioBuffer<float> renderClipOffline (int track, const ql::Clip& clip, double sampleRate, double bpm,
+                                                bool withEffects, bool applyEdit);
+    std::shared_ptr<ql::ClipRender> getClipRender (int track, int idea);
+    juce::String exportFileName (int track, int idea);
+    juce::File exportClipWav (int track, int idea, juce::File folder);
+    juce::File exportClipMidi (int track, int idea, juce::File folder);
+    juce::Array<juce::File> exportAllTracks (juce::File folder, bool withMidi);
+    juce::File exportSelection (int mode);
 
     //==============================================================================
     // Samples and sound sources
