@@ -20,7 +20,7 @@ bool anyIdeaPlays (const ql::Session& s)
     return false;
 }
 
-// Six ideas shaped like composed ones (4 bars), for a session that came without any: a guitar
+// Six ideas shaped like composed ones (4 bars), for timing the publication alone: a guitar
 // arpeggio in eighths, an 808 line, sixteenth hats with kick and snare, keys and pad chords
 // and vocal chops.
 void addNote (ql::Clip& c, int pitch, double start, double length, float velocity)
@@ -91,7 +91,7 @@ int main()
         p.loadDemoSession (demo);
         const bool filled = ! anyIdeaPlays (p.session);
         if (filled)
-            p.applyEdit (fillSixIdeas, false);
+            p.generateAll();
         const auto name = p.session.name;
 
         if (p.internalTransport.load())
@@ -112,7 +112,7 @@ int main()
         const double factor = seconds / elapsed;
         worst = juce::jmin (worst, factor);
         std::printf ("  demo %2d %-28s %7.1f x real time (%.3f s)%s, peak %.3f\n", demo, name.toRawUTF8(), factor, elapsed,
-                     filled ? " [six filled ideas]" : "", peak);
+                     filled ? " [six composed ideas]" : "", peak);
         p.togglePlay();
     }
     std::printf ("slowest session: %.1f x real time (target: 40 x)\n", worst);
