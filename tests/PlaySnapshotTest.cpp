@@ -1,6 +1,8 @@
 #include "tests/PlaybackSupport.h"
 
-#include <sys/stat.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 using qltest::note;
 
@@ -93,11 +95,16 @@ TEST (PlaySnapshot, SampleCache)
     relative.spath = "relative/path.wav";
     EXPECT_EQ (p.getCachedSample (relative), nullptr);
 
-    // A pipe named as a sample must not block: only regular files are opened.
+    // A pipe or a folder named as a sample must not block or load: only regular files are opened.
     auto dir = juce::File::createTempFile ("queld-fifo");
     dir.createDirectory();
+   #if ! JUCE_WINDOWS
     const auto fifoPath = dir.getChildFile ("not-a-sample.wav").getFullPathName();
     ASSERT_EQ (mkfifo (fifoPath.toRawUTF8(), 0600), 0);
+   #else
+    const auto fifoPath = dir.getChildFile ("folder.wav").getFullPathName();
+    dir.getChildFile ("folder.wav").createDirectory();
+   #endif
     ql::TrackSound pipe;
     pipe.ssrc = 1;
     pipe.spath = fifoPath;

@@ -385,6 +385,13 @@ TEST (Playback, LiveMidiOnTheSelectedTrackWhileStopped)
     rig.p.queuePreviewNote (55, 0.0f, false);
     rig.run();
     EXPECT_FALSE (anyVoiceHeld (*rig.p.synths[0]));
+
+    // A host may send an empty block, with MIDI in it.
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer late;
+    late.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 80), 0);
+    rig.p.processBlock (empty, late);
+    EXPECT_TRUE (late.isEmpty());
 }
 
 TEST (Playback, PreviewNoteBytes)
