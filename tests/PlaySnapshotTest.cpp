@@ -216,3 +216,44 @@ TEST (PlaySnapshot, HandOverKeepsTheNewestAndNeverLetsTheAudioThreadFree)
         ASSERT_LE (p.keptPlayStates.size(), 9u) << round;
     }
 }
+
+TEST (PlaySnapshot, LibrarySamplePlays)
+{
+    // A one-second 440 Hz file named for its root note.
+    auto file = juce::File::createTempFile ("queld-sample").getSiblingFile ("Pluck A4.wav");
+    {
+        juce::AudioBuffer<float> tone (1, 48000);
+        for (int i = 0; i < 48000; ++i)
+            tone.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    qltest::PlaybackRig rig;
+    rig.edit ([&] (ql::Session& s)
+    {
+        s.tracks[0].sound.ssrc = 1;
+        s.tracks[0].sound.spre = 3;
+        s.tracks[0].sound.spath = file.getFullPathName();
+    });
+    rig.setClip (0, { note (69, 0.0, 1.0) });
+
+    const auto state = pending (rig.p);
+    const auto& e = state->tracks[0];
+    ASSERT_NE (e.sample, nullptr);
+    EXPECT_EQ (e.presetIndex, 0);
+    EXPECT_EQ (e.instrumentId, 1000003 + (juce::int64) reinterpret_cast<juce::pointer_sized_int> (e.sample.get()));
+    EXPECT_EQ (rig.p.getCachedSample (rig.p.session.tracks[0].sound), e.sample); // loaded once
+
+    float peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        rig.run();
+        peak = juce::jmax (peak, rig.peak());
+    }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_EQ (rig.p.synths[0]->sample, e.sample);
+    file.deleteFile();
+}
