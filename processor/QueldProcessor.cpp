@@ -144,6 +144,11 @@ bool QueldProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void QueldProcessor::handleAsyncUpdate()
 {
+    if (historyClearPending.exchange (false))
+    {
+        undoStack.clear();
+        redoStack.clear();
+    }
     publishPlayState();
 }
 

@@ -187,6 +187,7 @@ public:
     std::map<int, std::vector<ql::SoundSource>> soundSourceCache;
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
+    std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
 
     // Audio-thread playback memory: MIDI work buffers sized in prepareToPlay, each track's
     // gate and events fingerprint of the last block, and whether MIDI out was on.

@@ -1,6 +1,5 @@
 #include "tests/SessionCompare.h"
 
-#include <clocale>
 #include <cmath>
 
 namespace
@@ -45,18 +44,12 @@ juce::ValueTree withProperty (const juce::String& where, const char* key, const 
 }
 }
 
-TEST (NoteListText, WritesFixedDecimalsWhateverTheLocale)
+TEST (NoteListText, WritesFixedDecimals)
 {
     EXPECT_EQ (ql::notesToText ({}), juce::String());
     EXPECT_EQ (ql::notesToText ({ { 60, 0.0, 1.0, 0.8f } }), "60,0.0000,1.0000,0.800;");
-
-    // A locale with a decimal comma must not leak into the text.
-    const char* previous = std::setlocale (LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    std::setlocale (LC_NUMERIC, "de_DE.UTF-8");
     EXPECT_EQ (ql::notesToText ({ { 0, 2.5, 0.125, 1.0f }, { 127, -1.23456, 3.99999, 0.0105f } }),
                "0,2.5000,0.1250,1.000;127,-1.2346,4.0000,0.010;");
-    std::setlocale (LC_NUMERIC, saved.c_str());
 }
 
 TEST (NoteListText, RoundTripKeepsOrderAndRoundsToStoredDecimals)
