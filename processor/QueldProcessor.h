@@ -127,12 +127,26 @@ public:
 
     //==============================================================================
     // Offline rendering and export
+    juce::AudioBuffer<float> renderClipOffline (int track, const ql::Clip& clip, double sampleRate, double bpm,
+                                                bool withEffects, bool applyEdit);
+    std::shared_ptr<ql::ClipRender> getClipRender (int track, int idea);
+    juce::String exportFileName (int track, int idea);
+    juce::File exportClipWav (int track, int idea, juce::File folder);
+    juce::File exportClipMidi (int track, int idea, juce::File folder);
+    juce::Array<juce::File> exportAllTracks (juce::File folder, bool withMidi);
+    juce::File exportSelection (int mode);
 
     //==============================================================================
     // Samples and sound sources
+    std::vector<ql::SoundSource> soundSourceList (int track);
+    void setSoundSource (int track, const ql::SoundSource& source);
+    void cycleSoundSource (int track, int step);
+    juce::String getSoundSourceName (int track);
+    juce::String getSoundSourceDescription (int track);
 
     //==============================================================================
     // Reference beat
+    bool analyseReferenceFile (const juce::File& file);
 
     //==============================================================================
     // Members, in construction order.
