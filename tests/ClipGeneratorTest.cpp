@@ -245,6 +245,20 @@ TEST (ClipGenerator, BassRootsFollowTheRegisterAndVariant)
         for (const auto& n : clip.notes)
             EXPECT_EQ (n.pitch, c.root) << "chord root " << c.chordRoot;
     }
+
+    // With complexity, later hits may take the octave or the fifth: on C, U = 36 and the
+    // fifth above (43) passes the limit 42, so the fifth sounds below the root, at 31.
+    std::set<int> pitches;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        auto p = plainParams (ql::POP, 4);
+        p.cplx = 1.0f;
+        p.seed = seed;
+        p.chords = { { 0, 0 } };
+        for (const auto& n : ql::generateClip (1, p).notes)
+            pitches.insert (n.pitch);
+    }
+    EXPECT_EQ (pitches, (std::set<int> { 31, 36, 48 }));
 }
 
 TEST (ClipGenerator, BassEnergyThinsHitsAndTrapFollowsTheKick)
