@@ -6,6 +6,7 @@
 
 #include "engine/Session.h"
 #include "engine/ListenState.h"
+#include "engine/GenParams.h"
 #include "processor/PlayState.h"
 #include "processor/Synth.h"
 #include "processor/ChannelStrip.h"
@@ -73,12 +74,34 @@ public:
 
     //==============================================================================
     // Session edit commands
+    void selectTrack (int track);
+    void selectTrackIdea (int track, int idea);
+    void copyIdea (int track, int from, int to);
+    void pasteClip (int track, int idea);
+    void clearClip (int track, int idea);
+    void setChord (int index, ql::Chord chord);
+    void setKey (int root, bool minor);
+    void setKeyAuto (bool on);
+    // Clip variation
+    void varySelectedClip (float amount);
 
     //==============================================================================
     // Generation commands
+    int pickSeed();
+    std::vector<ql::Chord> currentChords();
+    ql::GenParams buildGenParams (int track, std::uint32_t sessionSeed);
+    void regenerateClip (int track, int idea);
+    void generateForPrompt();
+    void rerollSelectedTrack();
+    void generateAll();
 
     //==============================================================================
     // Listening
+    void drainListenFifo();
+    bool isInputActive() const;
+    bool isDetectedKeyUsable() const;
+    int getEffectiveRoot() const;
+    bool getEffectiveMinor() const;
 
     //==============================================================================
     // Session files, demo and random sessions

@@ -19,7 +19,7 @@ cmake --build "$win" -j "$QUELD_JOBS"
 
 # One X display for every Wine test; Wine's own messages go to its logs, not the verdict.
 xvfb-run -a -s "-screen 0 1920x1200x24" \
-    ctest --test-dir "$win" --output-on-failure -j 4 --timeout 600
+    ctest --test-dir "$win" --output-on-failure -j 4 --timeout 600 2>&1 | tee "$win/ctest.log"
 
 echo "Windows VST3:    $win/QUELD_artefacts/Release/VST3/QUELD.vst3"
 echo "Windows program: $win/QUELD_artefacts/Release/Standalone/QUELD.exe"

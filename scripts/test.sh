@@ -12,10 +12,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 debug="$QUELD_ROOT/build/debug"
 cmake -S "$QUELD_ROOT" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELD_SANITIZE=ON -DQUELD_BUILD_BENCH=OFF
 cmake --build "$debug" -j "$QUELD_JOBS"
-ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600
+ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600 2>&1 | tee "$debug/ctest.log"
 
 release="$QUELD_ROOT/build/release"
 cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF
 cmake --build "$release" -j "$QUELD_JOBS"
 
 bash "$QUELD_ROOT/scripts/test-windows.sh"
+
+# The test summaries last, so they close the output (the Linux one on the last line).
+grep -E '^[0-9]+% tests passed' "$QUELD_ROOT/build/windows/ctest.log" | tail -n 1 | sed 's/^/Windows, under Wine: /'
+grep -E '^[0-9]+% tests passed' "$debug/ctest.log" | tail -n 1
