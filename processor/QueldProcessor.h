@@ -110,9 +110,20 @@ public:
     //==============================================================================
     // Play snapshot
     void publishPlayState();
+    std::shared_ptr<ql::syn::Sample> getCachedSample (const ql::TrackSound& sound);
+    juce::int64 renderHash (int track, const ql::Clip& clip, double sampleRate, double bpm);
+    // The rendered loop an audio-edited idea plays; empty keeps the idea on its notes.
+    std::shared_ptr<juce::AudioBuffer<float>> renderForPlayback (int track, const ql::Clip& clip, double sampleRate, double bpm);
 
     //==============================================================================
     // Audio thread playback
+    void renderTrack (int track, const ql::PlayState::TrackState& entry, int numSamples, double blockBeat,
+                      double samplesPerBeat, bool gate, juce::MidiBuffer& midiOut, bool midiOutOn,
+                      const juce::MidiBuffer& liveMidi, float velocityFactor);
+    void releaseTrackNotes (int track, juce::MidiBuffer& midiOut);
+    void togglePlay();
+    void queuePreviewNote (int note, float velocity, bool on);
+    double getEffectiveBpm() const;
 
     //==============================================================================
     // Offline rendering and export
@@ -176,6 +187,14 @@ public:
     std::map<int, std::vector<ql::SoundSource>> soundSourceCache;
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
+    std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
+
+    // Audio-thread playback memory: MIDI work buffers sized in prepareToPlay, each track's
+    // gate and events fingerprint of the last block, and whether MIDI out was on.
+    juce::MidiBuffer liveMidiBuffer, midiOutBuffer, emptyMidiBuffer;
+    bool trackGateOpen[6] {};
+    juce::int64 trackEventsHash[6] {};
+    bool midiOutWasOn = false;
 
 private:
     void readThemeFile();
