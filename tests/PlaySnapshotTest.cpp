@@ -97,7 +97,13 @@ TEST (PlaySnapshot, SampleCache)
     auto dir = juce::File::createTempFile ("queld-fifo");
     dir.createDirectory();
     const auto fifoPath = dir.getChildFile ("not-a-sample.wav").getFullPathName();
+#ifdef _WIN32
+    // Windows has no named pipes in the file system: a folder stands in as the file that is
+    // not a regular one.
+    ASSERT_TRUE (juce::File (fifoPath).createDirectory().wasOk());
+#else
     ASSERT_EQ (mkfifo (fifoPath.toRawUTF8(), 0600), 0);
+#endif
     ql::TrackSound pipe;
     pipe.ssrc = 1;
     pipe.spath = fifoPath;
