@@ -32,7 +32,7 @@ enable_deb_src() {
     one_line="$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
         awk '$1 == "deb" && /\/debian/ { $1 = "deb-src"; print }' || true)"
     deb822="$(for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] && [ "$f" != "$list.sources" ] && { cat "$f"; printf '\n\n'; }
+        if [ -f "$f" ] && [ "$f" != "$list.sources" ]; then cat "$f"; printf '\n\n'; fi
     done | awk 'BEGIN { RS = ""; ORS = "\n\n" }
         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*\/debian/ && !/(^|\n)Enabled:[ \t]*no/ {
             n = split ($0, lines, "\n"); out = ""
@@ -42,8 +42,8 @@ enable_deb_src() {
             }
             printf "%s\n", out
         }')"
-    [ -n "$one_line" ] && printf '%s\n' "$one_line" > "$list.list"
-    [ -n "$deb822" ] && printf '%s\n' "$deb822" > "$list.sources"
+    if [ -n "$one_line" ]; then printf '%s\n' "$one_line" > "$list.list"; fi
+    if [ -n "$deb822" ]; then printf '%s\n' "$deb822" > "$list.sources"; fi
     if [ -z "$one_line" ] && [ -z "$deb822" ]; then
         echo "win-deps: no Debian archive configured in /etc/apt to take sources from" >&2
         exit 1
@@ -87,7 +87,7 @@ build() {
     [ -f "$prefix/.built-$pkg" ] && return
     tree="$(fetch "$pkg")"
     echo "win-deps: building $pkg from $(basename "$tree")"
-    rm -rf "$work/$pkg"
+    rm -rf "${work:?}/$pkg"
     cmake -S "$tree" -B "$work/$pkg" -G Ninja --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release \
