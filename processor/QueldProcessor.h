@@ -105,14 +105,18 @@ public:
 
     //==============================================================================
     // Session files, demo and random sessions
+    bool saveSession (const juce::String& typedName);
+    bool loadSessionFile (const juce::File& file);
     void loadDemoSession (int index);
+    void randomSession();
+    void stepSession (int direction);
 
     //==============================================================================
     // Play snapshot
     void publishPlayState();
     std::shared_ptr<ql::syn::Sample> getCachedSample (const ql::TrackSound& sound);
     juce::int64 renderHash (int track, const ql::Clip& clip, double sampleRate, double bpm);
-    // The rendered loop an audio-edited idea plays; empty keeps the idea on its notes.
+    // The rendered loop an audio-edited idea plays (dry, with its audio edit).
     std::shared_ptr<juce::AudioBuffer<float>> renderForPlayback (int track, const ql::Clip& clip, double sampleRate, double bpm);
 
     //==============================================================================
