@@ -269,6 +269,7 @@ TEST (ReferenceBeat, AppliesKeyTempoGrooveAndMoodAsOneUndoStep)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = false;
     const auto before = SessionFacts::of (p);
     const auto clipBefore = p.session.tracks[0].clips[0].notes;
@@ -302,6 +303,7 @@ TEST (ReferenceBeat, HostTempoKeepsTheSessionTempo)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = true;
     const double bpm = p.session.bpm;
     const bool bpmAuto = p.session.bpmAuto;
@@ -316,6 +318,7 @@ TEST (ReferenceBeat, SilenceKeepsTheKeyAndIsItsOwnUndoStep)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = false;
     const auto before = SessionFacts::of (p);
 
@@ -342,6 +345,7 @@ TEST (ReferenceBeat, UnreadableFilesChangeNothing)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session();
     ASSERT_TRUE (p.analyseReferenceFile (keyedBeat())); // a previous reference stays in place
     const auto before = SessionFacts::of (p);
     const int changes = p.changeCounter.load();
