@@ -20,9 +20,22 @@ bool anyIdeaPlays (const ql::Session& s)
     return false;
 }
 
-// Six busy ideas, for a session that came without any.
+// Six ideas shaped like composed ones (4 bars), for timing the publication alone: a guitar
+// arpeggio in eighths, an 808 line, sixteenth hats with kick and snare, keys and pad chords
+// and vocal chops.
+void addNote (ql::Clip& c, int pitch, double start, double length, float velocity)
+{
+    ql::Note n {};
+    n.pitch = pitch;
+    n.start = start;
+    n.length = length;
+    n.velocity = velocity;
+    c.notes.push_back (n);
+}
+
 void fillSixIdeas (ql::Session& s)
 {
+    const int chordRoots[4] = { 57, 53, 48, 55 };
     for (int t = 0; t < 6; ++t)
     {
         auto& c = s.tracks[(size_t) t].clips[0];
@@ -30,14 +43,23 @@ void fillSixIdeas (ql::Session& s)
         c.used = true;
         c.bars = 4;
         c.notes.clear();
-        for (int k = 0; k < 48; ++k)
+        for (int bar = 0; bar < 4; ++bar)
         {
-            ql::Note n {};
-            n.pitch = t == 2 ? 36 + (k * 5) % 12 : 40 + t * 4 + (k * 7) % 20;
-            n.start = k * (16.0 / 48.0);
-            n.length = t == 5 ? 2.0 : 0.3 + (k % 3) * 0.4;
-            n.velocity = 0.6f + 0.01f * (float) (k % 30);
-            c.notes.push_back (n);
+            const int root = chordRoots[bar];
+            const double b0 = bar * 4.0;
+            switch (t)
+            {
+                case 0: for (int k = 0; k < 8; ++k) addNote (c, root + (k * 4) % 12, b0 + k * 0.5, 0.45, 0.7f); break;
+                case 1: addNote (c, root - 24, b0, 1.5, 0.9f); addNote (c, root - 24, b0 + 2.5, 1.0, 0.8f); break;
+                case 2:
+                    for (int k = 0; k < 16; ++k) addNote (c, 42, b0 + k * 0.25, 0.1, 0.5f + 0.1f * (float) (k % 2));
+                    addNote (c, 36, b0, 0.25, 1.0f); addNote (c, 36, b0 + 2.5, 0.25, 0.9f);
+                    addNote (c, 38, b0 + 1.0, 0.25, 0.9f); addNote (c, 38, b0 + 3.0, 0.25, 0.9f);
+                    break;
+                case 3: for (int k = 0; k < 3; ++k) { addNote (c, root + k * 4, b0, 1.5, 0.6f); addNote (c, root + k * 4, b0 + 2.0, 1.5, 0.55f); } break;
+                case 4: addNote (c, root + 12, b0 + 0.5, 0.5, 0.7f); addNote (c, root + 15, b0 + 2.75, 0.5, 0.6f); break;
+                default: for (int k = 0; k < 3; ++k) addNote (c, root + k * 3 + 12, b0, 4.0, 0.5f); break;
+            }
         }
     }
 }
@@ -69,7 +91,7 @@ int main()
         p.loadDemoSession (demo);
         const bool filled = ! anyIdeaPlays (p.session);
         if (filled)
-            p.applyEdit (fillSixIdeas, false);
+            p.generateAll();
         const auto name = p.session.name;
 
         if (p.internalTransport.load())
@@ -90,7 +112,7 @@ int main()
         const double factor = seconds / elapsed;
         worst = juce::jmin (worst, factor);
         std::printf ("  demo %2d %-28s %7.1f x real time (%.3f s)%s, peak %.3f\n", demo, name.toRawUTF8(), factor, elapsed,
-                     filled ? " [six filled ideas]" : "", peak);
+                     filled ? " [six composed ideas]" : "", peak);
         p.togglePlay();
     }
     std::printf ("slowest session: %.1f x real time (target: 40 x)\n", worst);

@@ -13,6 +13,9 @@ juce::File dragFolder();
 // never name a parent or the folder itself.
 juce::String fileSafeName (const juce::String& text);
 
+// The folder of one export by the menu: the session's name made safe, then the local time.
+juce::String exportFolderName (const juce::String& sessionName, juce::Time when);
+
 // Writes the buffer as a 24-bit stereo WAV at the given rate, replacing any file of that name.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 

@@ -20,9 +20,7 @@ double clampedTempo (double bpm)
 
 std::shared_ptr<juce::AudioBuffer<float>> QueldProcessor::renderForPlayback (int track, const ql::Clip& clip, double sampleRate, double bpm)
 {
-    // Offline rendering connects here; until it exists an audio-edited idea plays its notes.
-    juce::ignoreUnused (track, clip, sampleRate, bpm);
-    return {};
+    return std::make_shared<juce::AudioBuffer<float>> (renderClipOffline (track, clip, sampleRate, bpm, false, true));
 }
 
 void QueldProcessor::publishPlayState()

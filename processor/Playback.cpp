@@ -428,6 +428,7 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
     juce::FloatVectorOperations::clear (right, n);
 
     const int channel = midiChannelIndex (track);
+    const int lastOffset = juce::jmax (0, n - 1);
 
     ql::BlockEvent events[kMaxBlockEvents];
     int count = 0;
@@ -448,7 +449,7 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
             if (d < 0.0)
                 d += loop;
             if (d < blockBeats)
-                events[count++] = { juce::jlimit (0, n - 1, (int) (d * samplesPerBeat)), ev.note, ev.velocity, ev.noteOn };
+                events[count++] = { juce::jlimit (0, lastOffset, (int) (d * samplesPerBeat)), ev.note, ev.velocity, ev.noteOn };
         }
     }
 
@@ -462,7 +463,7 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         const int status = meta.data[0] & 0xF0;
         const int note = meta.data[1] & 127;
         const int velocity = meta.data[2] & 127;
-        const int offset = juce::jlimit (0, n - 1, meta.samplePosition);
+        const int offset = juce::jlimit (0, lastOffset, meta.samplePosition);
         if (status == 0x90 && velocity > 0)
             events[count++] = { offset, note, velocity / 127.0f, true };
         else if (status == 0x80 || status == 0x90)

@@ -105,14 +105,18 @@ public:
 
     //==============================================================================
     // Session files, demo and random sessions
+    bool saveSession (const juce::String& typedName);
+    bool loadSessionFile (const juce::File& file);
     void loadDemoSession (int index);
+    void randomSession();
+    void stepSession (int direction);
 
     //==============================================================================
     // Play snapshot
     void publishPlayState();
     std::shared_ptr<ql::syn::Sample> getCachedSample (const ql::TrackSound& sound);
     juce::int64 renderHash (int track, const ql::Clip& clip, double sampleRate, double bpm);
-    // The rendered loop an audio-edited idea plays; empty keeps the idea on its notes.
+    // The rendered loop an audio-edited idea plays (dry, with its audio edit).
     std::shared_ptr<juce::AudioBuffer<float>> renderForPlayback (int track, const ql::Clip& clip, double sampleRate, double bpm);
 
     //==============================================================================
@@ -127,12 +131,26 @@ public:
 
     //==============================================================================
     // Offline rendering and export
+    juce::AudioBuffer<float> renderClipOffline (int track, const ql::Clip& clip, double sampleRate, double bpm,
+                                                bool withEffects, bool applyEdit);
+    std::shared_ptr<ql::ClipRender> getClipRender (int track, int idea);
+    juce::String exportFileName (int track, int idea);
+    juce::File exportClipWav (int track, int idea, juce::File folder);
+    juce::File exportClipMidi (int track, int idea, juce::File folder);
+    juce::Array<juce::File> exportAllTracks (juce::File folder, bool withMidi);
+    juce::File exportSelection (int mode);
 
     //==============================================================================
     // Samples and sound sources
+    std::vector<ql::SoundSource> soundSourceList (int track);
+    void setSoundSource (int track, const ql::SoundSource& source);
+    void cycleSoundSource (int track, int step);
+    juce::String getSoundSourceName (int track);
+    juce::String getSoundSourceDescription (int track);
 
     //==============================================================================
     // Reference beat
+    bool analyseReferenceFile (const juce::File& file);
 
     //==============================================================================
     // Members, in construction order.

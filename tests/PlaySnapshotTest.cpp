@@ -1,6 +1,8 @@
 #include "tests/PlaybackSupport.h"
 
-#include <sys/stat.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 using qltest::note;
 
@@ -93,17 +95,16 @@ TEST (PlaySnapshot, SampleCache)
     relative.spath = "relative/path.wav";
     EXPECT_EQ (p.getCachedSample (relative), nullptr);
 
-    // A pipe named as a sample must not block: only regular files are opened.
+    // A pipe or a folder named as a sample must not block or load: only regular files are opened.
     auto dir = juce::File::createTempFile ("queld-fifo");
     dir.createDirectory();
+   #if ! JUCE_WINDOWS
     const auto fifoPath = dir.getChildFile ("not-a-sample.wav").getFullPathName();
-#ifdef _WIN32
-    // Windows has no named pipes in the file system: a folder stands in as the file that is
-    // not a regular one.
-    ASSERT_TRUE (juce::File (fifoPath).createDirectory().wasOk());
-#else
     ASSERT_EQ (mkfifo (fifoPath.toRawUTF8(), 0600), 0);
-#endif
+   #else
+    const auto fifoPath = dir.getChildFile ("folder.wav").getFullPathName();
+    dir.getChildFile ("folder.wav").createDirectory();
+   #endif
     ql::TrackSound pipe;
     pipe.ssrc = 1;
     pipe.spath = fifoPath;
@@ -214,4 +215,48 @@ TEST (PlaySnapshot, HandOverKeepsTheNewestAndNeverLetsTheAudioThreadFree)
         ASSERT_GE (p.keptPlayStates.size(), 8u);
         ASSERT_LE (p.keptPlayStates.size(), 9u) << round;
     }
+}
+
+TEST (PlaySnapshot, LibrarySamplePlays)
+{
+    // A one-second 440 Hz file named for its root note.
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("queld-sample");
+    folder.createDirectory();
+    auto file = folder.getChildFile ("Pluck A4.wav");
+    file.deleteFile();
+    {
+        juce::AudioBuffer<float> tone (1, 48000);
+        for (int i = 0; i < 48000; ++i)
+            tone.setSample (0, i, 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    qltest::PlaybackRig rig;
+    rig.edit ([&] (ql::Session& s)
+    {
+        s.tracks[0].sound.ssrc = 1;
+        s.tracks[0].sound.spre = 3;
+        s.tracks[0].sound.spath = file.getFullPathName();
+    });
+    rig.setClip (0, { note (69, 0.0, 1.0) });
+
+    const auto state = pending (rig.p);
+    const auto& e = state->tracks[0];
+    ASSERT_NE (e.sample, nullptr);
+    EXPECT_EQ (e.presetIndex, 0);
+    EXPECT_EQ (e.instrumentId, 1000003 + (juce::int64) reinterpret_cast<juce::pointer_sized_int> (e.sample.get()));
+    EXPECT_EQ (rig.p.getCachedSample (rig.p.session.tracks[0].sound), e.sample); // loaded once
+
+    float peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        rig.run();
+        peak = juce::jmax (peak, rig.peak());
+    }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_EQ (rig.p.synths[0]->sample, e.sample);
+    file.deleteFile();
 }

@@ -385,6 +385,13 @@ TEST (Playback, LiveMidiOnTheSelectedTrackWhileStopped)
     rig.p.queuePreviewNote (55, 0.0f, false);
     rig.run();
     EXPECT_FALSE (anyVoiceHeld (*rig.p.synths[0]));
+
+    // A host may send an empty block, with MIDI in it.
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer late;
+    late.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 80), 0);
+    rig.p.processBlock (empty, late);
+    EXPECT_TRUE (late.isEmpty());
 }
 
 TEST (Playback, PreviewNoteBytes)
@@ -586,4 +593,30 @@ TEST (Playback, FullSessionIsFiniteAndBounded)
     }
     EXPECT_GT (peak, 0.1f);
     EXPECT_LE (peak, 1.0f);
+}
+
+TEST (Playback, ComposedSessionPlaysFiniteAndBounded)
+{
+    PlaybackRig rig;
+    rig.p.generateAll(); // six composed ideas with their style's sounds and sends
+    {
+        const juce::SpinLock::ScopedLockType spin (rig.p.playStateSpin);
+        ASSERT_NE (rig.p.pendingPlayState, nullptr);
+        for (const auto& e : rig.p.pendingPlayState->tracks)
+            ASSERT_TRUE (e.enabled);
+    }
+    rig.head.bpm = rig.p.session.bpm;
+    float peak = 0.0f, trackPeaks[6] {};
+    for (int b = 0; b < 750; ++b) // 8 s
+    {
+        rig.run();
+        ASSERT_TRUE (rig.finite()) << b;
+        peak = juce::jmax (peak, rig.peak());
+        for (int t = 0; t < 6; ++t)
+            trackPeaks[t] = juce::jmax (trackPeaks[t], rig.p.trackPeak[t].load());
+    }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_LE (peak, 1.0f);
+    for (int t = 0; t < 6; ++t)
+        EXPECT_GT (trackPeaks[t], 1.0e-3f) << "track " << t;
 }
