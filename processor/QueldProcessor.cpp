@@ -106,6 +106,10 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         held.reserve (128);
     }
 
+    // The audio thread's MIDI buffers keep this capacity: clearing them frees nothing.
+    liveMidiBuffer.ensureSize (16384);
+    midiOutBuffer.ensureSize (65536);
+
     masterGain.reset ((int) std::floor (sampleRate * 0.05));
     masterGain.setCurrentAndTargetValue (1.0f);
 
@@ -140,6 +144,11 @@ bool QueldProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void QueldProcessor::handleAsyncUpdate()
 {
+    if (historyClearPending.exchange (false))
+    {
+        undoStack.clear();
+        redoStack.clear();
+    }
     publishPlayState();
 }
 

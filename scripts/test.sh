@@ -11,8 +11,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 debug="$QUELD_ROOT/build/debug"
 cmake -S "$QUELD_ROOT" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELD_SANITIZE=ON -DQUELD_BUILD_BENCH=OFF
 cmake --build "$debug" -j "$QUELD_JOBS"
-ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600
+ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600 2>&1 | tee "$debug/ctest.log"
 
 release="$QUELD_ROOT/build/release"
 cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF
 cmake --build "$release" -j "$QUELD_JOBS"
+
+# The test summary last, so it closes the output.
+grep -E '^[0-9]+% tests passed' "$debug/ctest.log" | tail -n 1

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/PromptInfo.h"
+
+#include <juce_core/juce_core.h>
+
+namespace ql
+{
+// Reads genre, instrument, pattern, mood, tempo feel, effects and register from free text
+// (Spanish or English). Pure; any text gives a complete result.
+PromptInfo parsePrompt (const juce::String& text);
+} // namespace ql
