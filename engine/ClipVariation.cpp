@@ -1,7 +1,9 @@
 #include "engine/ClipVariation.h"
 
+#include "engine/GenerationCommands.h"
 #include "engine/ScaleTheory.h"
 #include "engine/Seeds.h"
+#include "processor/QueldProcessor.h"
 
 #include <algorithm>
 
@@ -106,3 +108,26 @@ std::function<void (Session&)> editVaryClip (const GenParams& params, float amou
     };
 }
 } // namespace ql
+
+void QueldProcessor::varySelectedClip (float amount)
+{
+    const int track = session.sel;
+    if (track < 0 || track >= ql::kNumTracks)
+        return;
+
+    const int idea = session.tracks[(size_t) track].act;
+    if (idea < 0 || idea >= ql::kNumIdeas)
+        return;
+
+    // An empty idea has nothing to vary: compose it instead.
+    if (! session.tracks[(size_t) track].clips[(size_t) idea].used)
+    {
+        regenerateClip (track, idea);
+        return;
+    }
+
+    // A fresh, unrepeatable track seed; the session's own seed stays as it is.
+    const int s = ql::threadRandom().nextInt (999999);
+    const auto params = buildGenParams (track, ql::seedBits (s));
+    applyEdit (ql::editVaryClip (params, amount), true);
+}

@@ -3,6 +3,7 @@
 #include "engine/Progressions.h"
 #include "engine/PromptParser.h"
 #include "engine/Seeds.h"
+#include "processor/Presets.h"
 #include "processor/QueldProcessor.h"
 
 namespace ql
@@ -63,21 +64,11 @@ int applyStyleDefaults (Session& s)
     return d.kit;
 }
 
-namespace
-{
-// Sizes of the built-in preset lists by role (TEMPORARY: read them from the preset lists once merged).
-int builtInPresetCount (int track)
-{
-    static constexpr int counts[6] = { 5, 5, 5, 5, 4, 4 };
-    return track >= 0 && track < 5 ? counts[track] : counts[5];
-}
-}
-
 void applyPromptHints (int track, const PromptInfo& prompt, Session& s)
 {
     auto& t = s.tracks[(size_t) track];
 
-    if (prompt.variant >= 0 && prompt.variant < builtInPresetCount (track))
+    if (prompt.variant >= 0 && prompt.variant < (int) syn::presetList (track).size())
     {
         t.sound.ssrc = 0;
         t.sound.spath.clear();

@@ -1,9 +1,49 @@
 #pragma once
 
+#include "processor/SynthDsp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
 namespace ql
 {
-// Per-track channel strip (placeholder until the strip lands).
+// The values one strip call works with: the track's mix controls and the mood's tone.
+struct StripSettings
+{
+    float cut = 1.0f;  // low-pass 0..1
+    float drv = 0.0f;  // drive 0..1
+    float cho = 0.0f;  // chorus 0..1
+    float wid = 0.5f;  // stereo width 0..1, 0.5 leaves the image
+    float vol = 0.0f;  // dB
+    float pan = 0.0f;  // -1..1
+    float rvb = 0.0f;  // reverb send 0..1
+    float dly = 0.0f;  // delay send 0..1
+    float tone = 1.0f; // multiplies the cutoff
+};
+
+// One track's strip: tone filter, drive, chorus, smoothed volume, width, pan and two sends.
 class ChannelStrip
 {
+public:
+    static constexpr int chorusLength = 4096;
+
+    ChannelStrip();
+
+    void prepare (double newSampleRate);
+
+    // Processes the span in place and adds the post-fader sends; either send pair may be null.
+    void process (float* left, float* right, int n, const StripSettings& settings,
+                  float* reverbLeft, float* reverbRight, float* delayLeft, float* delayRight);
+
+    int getChorusWriteIndex() const { return chorusWrite; }
+
+private:
+    double sampleRate = 48000.0;
+    syn::Svf filterLeft, filterRight;
+    std::vector<float> chorusLeft, chorusRight;
+    int chorusWrite = 0; // always within the line, so it can never overflow
+    float chorusPhase = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
 };
 }

@@ -1,9 +1,533 @@
 #include "processor/QueldProcessor.h"
+#include "processor/Playback.h"
 
-// Placeholder until audio-thread playback lands: the instrument is silent.
+#include <algorithm>
+#include <cmath>
+
+namespace ql
+{
+bool blockEventBefore (const BlockEvent& a, const BlockEvent& b)
+{
+    if (a.sampleOffset != b.sampleOffset)
+        return a.sampleOffset < b.sampleOffset;
+    return ! a.noteOn && b.noteOn;
+}
+
+void sortBlockEvents (BlockEvent* events, int count, BlockEvent* scratch)
+{
+    if (count <= 32)
+    {
+        for (int i = 1; i < count; ++i)
+        {
+            const auto e = events[i];
+            int j = i;
+            while (j > 0 && blockEventBefore (e, events[j - 1]))
+            {
+                events[j] = events[j - 1];
+                --j;
+            }
+            events[j] = e;
+        }
+        return;
+    }
+
+    // Bottom-up merge sort; taking from the left run on ties keeps it stable.
+    auto* from = events;
+    auto* to = scratch;
+    for (int width = 1; width < count; width *= 2)
+    {
+        for (int lo = 0; lo < count; lo += 2 * width)
+        {
+            const int mid = juce::jmin (lo + width, count);
+            const int hi = juce::jmin (lo + 2 * width, count);
+            int a = lo, b = mid, k = lo;
+            while (a < mid && b < hi)
+                to[k++] = blockEventBefore (from[b], from[a]) ? from[b++] : from[a++];
+            while (a < mid)
+                to[k++] = from[a++];
+            while (b < hi)
+                to[k++] = from[b++];
+        }
+        std::swap (from, to);
+    }
+
+    if (from != events)
+        for (int i = 0; i < count; ++i)
+            events[i] = from[i];
+}
+
+float softClip (float x)
+{
+    const float a = std::abs (x);
+    if (a < 0.8f)
+        return x;
+    const float y = 0.8f + 0.2f * std::tanh ((a - 0.8f) / 0.2f);
+    return x < 0.0f ? -y : y;
+}
+}
+
+namespace
+{
+constexpr int kMaxLoopEvents = 500;
+constexpr int kMaxBlockEvents = 510;
+constexpr size_t kMaxHeldMidiNotes = 120;
+
+int midiChannelIndex (int track)
+{
+    return juce::jlimit (0, 15, track == 2 ? 9 : track);
+}
+
+void addNoteOff (juce::MidiBuffer& midi, int channelIndex, int note, int sampleOffset)
+{
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x80 | channelIndex), (juce::uint8) (note & 127), 0 };
+    midi.addEvent (bytes, 3, sampleOffset);
+}
+
+void addNoteOn (juce::MidiBuffer& midi, int channelIndex, int note, float velocity, int sampleOffset)
+{
+    const auto v = (juce::uint8) juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f));
+    const juce::uint8 bytes[3] = { (juce::uint8) (0x90 | channelIndex), (juce::uint8) (note & 127), v };
+    midi.addEvent (bytes, 3, sampleOffset);
+}
+}
+
+//==============================================================================
+void QueldProcessor::togglePlay()
+{
+    if (! internalTransport.load() && ! playing.load())
+        internalBeat.store (0.0);
+    internalTransport.store (! internalTransport.load());
+}
+
+void QueldProcessor::queuePreviewNote (int note, float velocity, bool on)
+{
+    const juce::SpinLock::ScopedLockType spin (previewSpin);
+    if (on)
+    {
+        const float v = juce::jlimit (0.05f, 1.0f, velocity);
+        const auto byte = (juce::uint8) juce::jlimit (0, 127, juce::roundToInt (v * 127.0f));
+        const juce::uint8 bytes[3] = { 0x90, (juce::uint8) (note & 127), byte };
+        previewMidi.addEvent (bytes, 3, 0);
+    }
+    else
+    {
+        const juce::uint8 bytes[3] = { 0x80, (juce::uint8) (note & 127), 0 };
+        previewMidi.addEvent (bytes, 3, 0);
+    }
+}
+
+double QueldProcessor::getEffectiveBpm() const
+{
+    return (hostTempoValid.load() && session.bpmAuto) ? hostBpm.load() : session.bpm;
+}
+
+//==============================================================================
+void QueldProcessor::releaseTrackNotes (int track, juce::MidiBuffer& midiOut)
+{
+    synths[track]->releaseAll();
+
+    const int channel = midiChannelIndex (track);
+    for (int note : heldMidiNotes[track])
+        addNoteOff (midiOut, channel, note, 0);
+    heldMidiNotes[track].clear();
+}
+
 void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    // Snapshot hand-over: one try, never a wait. The previous snapshot is still kept by the
+    // message thread, so letting go of it here never frees it.
+    if (playStateSpin.tryEnter())
+    {
+        if (pendingPlayState != nullptr)
+            currentPlayState = std::move (pendingPlayState);
+        pendingPlayState = nullptr;
+        playStateSpin.exit();
+    }
+
+    // Host position.
+    bool hostGivesTempo = false, hostReportsPlaying = false, hostGivesPosition = false;
+    double hostTempo = 0.0, hostPosition = 0.0;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                hostGivesTempo = true;
+                hostTempo = *bpm;
+            }
+            if (const auto ppq = position->getPpqPosition())
+            {
+                hostGivesPosition = true;
+                hostPosition = *ppq;
+            }
+            hostReportsPlaying = position->getIsPlaying();
+        }
+    }
+
+    hostTempoValid.store (hostGivesTempo);
+    if (hostGivesTempo)
+        hostBpm.store (hostTempo);
+
+    const double blockTempo = juce::jlimit (30.0, 300.0, (hostGivesTempo && followHostTempo.load()) ? hostTempo
+                                                                                                   : sessionBpm.load());
+    const double samplesPerBeat = currentSampleRate * 60.0 / blockTempo;
+    const bool hostPlaying = hostReportsPlaying && hostGivesPosition;
+    const bool internalRunning = internalTransport.load();
+
+    // Larger blocks than prepared: the one allocation the audio thread accepts.
+    if (n > preparedBlockSize)
+    {
+        preparedBlockSize = n;
+        for (auto* b : { &trackBuffer, &reverbBus, &delayBus, &masterBus })
+            b->setSize (2, n);
+        sidechainMono.resize ((size_t) n, 0.0f);
+    }
+
+    // Side-chain mono mix, read before the buffer becomes the output.
+    const int inputChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const bool listening = inputChannels > 0 && n <= (int) sidechainMono.size();
+    if (listening)
+    {
+        const float* in0 = buffer.getReadPointer (0);
+        if (inputChannels >= 2)
+        {
+            const float* in1 = buffer.getReadPointer (1);
+            for (int j = 0; j < n; ++j)
+                sidechainMono[(size_t) j] = 0.5f * (in0[j] + in1[j]);
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+                sidechainMono[(size_t) j] = in0[j];
+        }
+    }
+
+    const bool isPlaying = hostPlaying || internalRunning;
+    const double blockBeat = hostPlaying ? hostPosition : internalBeat.load();
+
+    // Listening queue: 512-sample blocks stamped with the beat of their first sample.
+    if (listening)
+    {
+        auto& filling = listen.filling;
+        int offset = 0;
+        while (offset < n)
+        {
+            if (filling.count == 0)
+            {
+                filling.beat = samplesPerBeat > 0.0 ? blockBeat + offset / samplesPerBeat : blockBeat;
+                filling.playing = isPlaying;
+            }
+
+            const int take = juce::jmin (512 - filling.count, n - offset);
+            std::copy (sidechainMono.data() + offset, sidechainMono.data() + offset + take, filling.samples + filling.count);
+            filling.count += take;
+            offset += take;
+
+            if (filling.count >= 512)
+            {
+                if (listen.fifo.getFreeSpace() > 0)
+                {
+                    int start1, size1, start2, size2;
+                    listen.fifo.prepareToWrite (1, start1, size1, start2, size2);
+                    if (size1 > 0)
+                        listen.blocks[(size_t) start1] = filling;
+                    else if (size2 > 0)
+                        listen.blocks[(size_t) start2] = filling;
+                    listen.fifo.finishedWrite (size1 + size2);
+                }
+                filling.count = 0;
+            }
+        }
+    }
+
+    // Live MIDI: the incoming events, then the editor's previews when their lock is free.
+    liveMidiBuffer.clear();
+    liveMidiBuffer.addEvents (midi, 0, -1, 0);
+    if (previewSpin.tryEnter())
+    {
+        for (const auto meta : previewMidi)
+            liveMidiBuffer.addEvent (meta.data, meta.numBytes, 0);
+        previewMidi.clear();
+        previewSpin.exit();
+    }
+
+    const bool midiOutOn = parameters.getRawParameterValue ("midiout")->load() > 0.5f;
+    midiOutBuffer.clear();
+
+    // MIDI out switched off: the receiving instrument gets its note-offs now.
+    const bool midiOutTurnedOff = midiOutWasOn && ! midiOutOn;
+    if (midiOutTurnedOff)
+    {
+        for (int i = 0; i < ql::kNumTracks; ++i)
+        {
+            for (int note : heldMidiNotes[i])
+                addNoteOff (midiOutBuffer, midiChannelIndex (i), note, 0);
+            heldMidiNotes[i].clear();
+        }
+    }
+    midiOutWasOn = midiOutOn;
+
+    // Transport events.
+    if (isPlaying && wasPlaying && expectedBeat >= 0.0 && std::abs (blockBeat - expectedBeat) > 0.05)
+    {
+        for (auto& s : synths)
+            s->fadeAll();
+    }
+    else if (! isPlaying && wasPlaying)
+    {
+        for (auto& s : synths)
+            s->releaseAll();
+        for (int i = 0; i < ql::kNumTracks; ++i)
+        {
+            for (int note : heldMidiNotes[i])
+                addNoteOff (midiOutBuffer, midiChannelIndex (i), note, 0);
+            heldMidiNotes[i].clear();
+        }
+    }
+
     buffer.clear();
+
+    if (currentPlayState == nullptr || n > preparedBlockSize)
+    {
+        midi.clear();
+        wasPlaying = isPlaying;
+        beatPosition.store (blockBeat);
+        playing.store (isPlaying);
+        return;
+    }
+
+    const auto& state = *currentPlayState;
+    const float moodx = parameters.getRawParameterValue ("moodx")->load();
+    const float moody = parameters.getRawParameterValue ("moody")->load();
+    const float tone = std::pow (2.0f, (moodx - 0.5f) * 2.4f);
+    const float velocityFactor = 0.72f + 0.56f * moody;
+
+    reverbBus.clear (0, n);
+    delayBus.clear (0, n);
+    masterBus.clear (0, n);
+
+    bool anySolo = false;
+    for (const auto& e : state.tracks)
+        anySolo = anySolo || e.solo;
+    const int sel = selectedTrack.load();
+    const bool soloSelected = internalRunning && ! hostPlaying && soloSelectedTrack.load();
+
+    for (int i = 0; i < ql::kNumTracks; ++i)
+    {
+        const auto& e = state.tracks[(size_t) i];
+
+        bool sounding = ! e.mute && (! anySolo || e.solo);
+        if (soloSelected)
+            sounding = (i == sel);
+        const bool gate = isPlaying && sounding;
+
+        // A track that falls silent, or whose notes were replaced, lets go of what it held:
+        // the loop's own note-offs will not come any more.
+        if (trackGateOpen[i] && (! gate || e.eventsHash != trackEventsHash[i]))
+            releaseTrackNotes (i, midiOutBuffer);
+        trackGateOpen[i] = gate;
+        trackEventsHash[i] = e.eventsHash;
+
+        renderTrack (i, e, n, blockBeat, samplesPerBeat, gate, midiOutBuffer, midiOutOn,
+                     i == sel ? liveMidiBuffer : emptyMidiBuffer, velocityFactor);
+
+        auto strip = e.strip;
+        strip.tone = tone;
+        strips[i].process (trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1), n, strip,
+                           reverbBus.getWritePointer (0), reverbBus.getWritePointer (1),
+                           delayBus.getWritePointer (0), delayBus.getWritePointer (1));
+
+        const float peak = juce::jmax (trackBuffer.getMagnitude (0, 0, n), trackBuffer.getMagnitude (1, 0, n));
+        trackPeak[i].store (juce::jmax (trackPeak[i].load() * 0.92f, peak));
+
+        masterBus.addFrom (0, 0, trackBuffer, 0, 0, n);
+        masterBus.addFrom (1, 0, trackBuffer, 1, 0, n);
+    }
+
+    // Delay bus: echoes into the mix and, quieter, into the reverb.
+    trackBuffer.clear (0, n);
+    delay.process (delayBus.getReadPointer (0), delayBus.getReadPointer (1),
+                   trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1), n, blockTempo);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        masterBus.addFrom (ch, 0, trackBuffer, ch, 0, n);
+        reverbBus.addFrom (ch, 0, trackBuffer, ch, 0, n, 0.25f);
+    }
+
+    reverb.processStereo (reverbBus.getWritePointer (0), reverbBus.getWritePointer (1), n);
+    masterBus.addFrom (0, 0, reverbBus, 0, 0, n, 0.7f);
+    masterBus.addFrom (1, 0, reverbBus, 1, 0, n, 0.7f);
+
+    // Master gain and soft clip.
+    const float masterDb = parameters.getRawParameterValue ("master")->load();
+    masterGain.setTargetValue (std::pow (10.0f, masterDb / 20.0f));
+    float* left = masterBus.getWritePointer (0);
+    float* right = masterBus.getWritePointer (1);
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        const float g = masterGain.getNextValue() * 0.55f;
+        left[j] = ql::softClip (g * left[j]);
+        right[j] = ql::softClip (g * right[j]);
+        peakLeft = juce::jmax (peakLeft, std::abs (left[j]));
+        peakRight = juce::jmax (peakRight, std::abs (right[j]));
+    }
+
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        buffer.copyFrom (ch, 0, masterBus, ch, 0, n);
+
+    masterPeak[0].store (juce::jmax (masterPeak[0].load() * 0.9f, peakLeft));
+    masterPeak[1].store (juce::jmax (masterPeak[1].load() * 0.9f, peakRight));
+
+    // Transport advance.
+    if (isPlaying)
+    {
+        if (! hostPlaying)
+            internalBeat.store (internalBeat.load() + n / samplesPerBeat);
+        expectedBeat = blockBeat + n / samplesPerBeat;
+    }
+    else
+    {
+        expectedBeat = -1.0;
+    }
+
+    beatPosition.store (blockBeat);
+    playing.store (isPlaying);
+    wasPlaying = isPlaying;
+
+    // Incoming MIDI is never passed through.
     midi.clear();
+    if (midiOutOn || midiOutTurnedOff)
+        midi.addEvents (midiOutBuffer, 0, -1, 0);
+}
+
+void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& entry, int numSamples, double blockBeat,
+                                  double samplesPerBeat, bool gate, juce::MidiBuffer& midiOut, bool midiOutOn,
+                                  const juce::MidiBuffer& liveMidi, float velocityFactor)
+{
+    auto& synth = *synths[track];
+    const int n = numSamples;
+
+    if (entry.instrumentId != loadedInstrument[track])
+    {
+        synth.setInstrument (track, entry.presetIndex, entry.sample);
+        loadedInstrument[track] = entry.instrumentId;
+    }
+
+    synth.attack = entry.attack;
+    synth.release = entry.release;
+    synth.formant = entry.formant;
+
+    float* left = trackBuffer.getWritePointer (0);
+    float* right = trackBuffer.getWritePointer (1);
+    juce::FloatVectorOperations::clear (left, n);
+    juce::FloatVectorOperations::clear (right, n);
+
+    const int channel = midiChannelIndex (track);
+    const int lastOffset = juce::jmax (0, n - 1);
+
+    ql::BlockEvent events[kMaxBlockEvents];
+    int count = 0;
+
+    const double loop = entry.loopBeats;
+    if (gate && entry.enabled && ! entry.isAudio && loop > 0.0)
+    {
+        double phase = std::fmod (blockBeat, loop);
+        if (phase < 0.0)
+            phase += loop;
+        const double blockBeats = n / samplesPerBeat;
+
+        for (const auto& ev : entry.events)
+        {
+            if (count >= kMaxLoopEvents)
+                break;
+            double d = ev.beat - phase;
+            if (d < 0.0)
+                d += loop;
+            if (d < blockBeats)
+                events[count++] = { juce::jlimit (0, lastOffset, (int) (d * samplesPerBeat)), ev.note, ev.velocity, ev.noteOn };
+        }
+    }
+
+    // Live notes sound whatever the gate: the keyboard and previews play while stopped.
+    for (const auto meta : liveMidi)
+    {
+        if (count >= kMaxBlockEvents)
+            break;
+        if (meta.numBytes < 3)
+            continue;
+        const int status = meta.data[0] & 0xF0;
+        const int note = meta.data[1] & 127;
+        const int velocity = meta.data[2] & 127;
+        const int offset = juce::jlimit (0, lastOffset, meta.samplePosition);
+        if (status == 0x90 && velocity > 0)
+            events[count++] = { offset, note, velocity / 127.0f, true };
+        else if (status == 0x80 || status == 0x90)
+            events[count++] = { offset, note, 0.0f, false };
+    }
+
+    ql::BlockEvent scratch[kMaxBlockEvents];
+    ql::sortBlockEvents (events, count, scratch);
+
+    int p = 0;
+    auto& held = heldMidiNotes[track];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& ev = events[k];
+        synth.render (left + p, right + p, ev.sampleOffset - p);
+        p = ev.sampleOffset;
+
+        if (ev.noteOn)
+        {
+            const float v = juce::jlimit (0.02f, 1.0f, velocityFactor * ev.velocity);
+            synth.noteOn (ev.note, v);
+            if (midiOutOn)
+            {
+                addNoteOn (midiOut, channel, ev.note, v, ev.sampleOffset);
+                if (held.size() < kMaxHeldMidiNotes)
+                    held.push_back (ev.note);
+            }
+        }
+        else
+        {
+            synth.noteOff (ev.note);
+            if (midiOutOn)
+            {
+                addNoteOff (midiOut, channel, ev.note, ev.sampleOffset);
+                const auto it = std::find (held.begin(), held.end(), ev.note);
+                if (it != held.end())
+                    held.erase (it);
+            }
+        }
+    }
+    synth.render (left + p, right + p, n - p);
+
+    // An audio-edited idea: its rendered loop stretched to the loop length at this tempo.
+    if (gate && entry.enabled && entry.isAudio && entry.rendered != nullptr && loop > 0.0)
+    {
+        const auto& audio = *entry.rendered;
+        const int m = audio.getNumSamples();
+        if (m >= 5 && audio.getNumChannels() > 0)
+        {
+            const float* srcLeft = audio.getReadPointer (0);
+            const float* srcRight = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+            for (int j = 0; j < n; ++j)
+            {
+                double t = std::fmod (j / samplesPerBeat + blockBeat, loop);
+                if (t < 0.0)
+                    t += loop;
+                const double position = t / loop * m;
+                const int k = (int) position;
+                const float f = (float) (position - k);
+                const int k0 = k % m;
+                const int k1 = (k + 1) % m;
+                left[j] += (1.0f - f) * srcLeft[k0] + f * srcLeft[k1];
+                right[j] += (1.0f - f) * srcRight[k0] + f * srcRight[k1];
+            }
+        }
+    }
 }

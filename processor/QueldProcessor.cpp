@@ -72,8 +72,16 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 2048);
 
+    for (auto& s : synths)
+        s->prepare (sampleRate);
+
+    for (auto& strip : strips)
+        strip.prepare (sampleRate);
+
     for (auto& id : loadedInstrument)
         id = -1;
+
+    delay.prepare (sampleRate);
 
     reverb.setSampleRate (sampleRate);
     juce::Reverb::Parameters rp;
@@ -97,6 +105,10 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         held.clear();
         held.reserve (128);
     }
+
+    // The audio thread's MIDI buffers keep this capacity: clearing them frees nothing.
+    liveMidiBuffer.ensureSize (16384);
+    midiOutBuffer.ensureSize (65536);
 
     masterGain.reset ((int) std::floor (sampleRate * 0.05));
     masterGain.setCurrentAndTargetValue (1.0f);

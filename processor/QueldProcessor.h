@@ -82,6 +82,8 @@ public:
     void setChord (int index, ql::Chord chord);
     void setKey (int root, bool minor);
     void setKeyAuto (bool on);
+    // Clip variation
+    void varySelectedClip (float amount);
 
     //==============================================================================
     // Generation commands
@@ -112,18 +114,43 @@ public:
     //==============================================================================
     // Play snapshot
     void publishPlayState();
+    std::shared_ptr<ql::syn::Sample> getCachedSample (const ql::TrackSound& sound);
+    juce::int64 renderHash (int track, const ql::Clip& clip, double sampleRate, double bpm);
+    // The rendered loop an audio-edited idea plays (dry, with its audio edit).
+    std::shared_ptr<juce::AudioBuffer<float>> renderForPlayback (int track, const ql::Clip& clip, double sampleRate, double bpm);
 
     //==============================================================================
     // Audio thread playback
+    void renderTrack (int track, const ql::PlayState::TrackState& entry, int numSamples, double blockBeat,
+                      double samplesPerBeat, bool gate, juce::MidiBuffer& midiOut, bool midiOutOn,
+                      const juce::MidiBuffer& liveMidi, float velocityFactor);
+    void releaseTrackNotes (int track, juce::MidiBuffer& midiOut);
+    void togglePlay();
+    void queuePreviewNote (int note, float velocity, bool on);
+    double getEffectiveBpm() const;
 
     //==============================================================================
     // Offline rendering and export
+    juce::AudioBuffer<float> renderClipOffline (int track, const ql::Clip& clip, double sampleRate, double bpm,
+                                                bool withEffects, bool applyEdit);
+    std::shared_ptr<ql::ClipRender> getClipRender (int track, int idea);
+    juce::String exportFileName (int track, int idea);
+    juce::File exportClipWav (int track, int idea, juce::File folder);
+    juce::File exportClipMidi (int track, int idea, juce::File folder);
+    juce::Array<juce::File> exportAllTracks (juce::File folder, bool withMidi);
+    juce::File exportSelection (int mode);
 
     //==============================================================================
     // Samples and sound sources
+    std::vector<ql::SoundSource> soundSourceList (int track);
+    void setSoundSource (int track, const ql::SoundSource& source);
+    void cycleSoundSource (int track, int step);
+    juce::String getSoundSourceName (int track);
+    juce::String getSoundSourceDescription (int track);
 
     //==============================================================================
     // Reference beat
+    bool analyseReferenceFile (const juce::File& file);
 
     //==============================================================================
     // Members, in construction order.
@@ -179,6 +206,13 @@ public:
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
     std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
+
+    // Audio-thread playback memory: MIDI work buffers sized in prepareToPlay, each track's
+    // gate and events fingerprint of the last block, and whether MIDI out was on.
+    juce::MidiBuffer liveMidiBuffer, midiOutBuffer, emptyMidiBuffer;
+    bool trackGateOpen[6] {};
+    juce::int64 trackEventsHash[6] {};
+    bool midiOutWasOn = false;
 
 private:
     void readThemeFile();

@@ -1,9 +1,25 @@
 #pragma once
 
+#include <vector>
+
 namespace ql
 {
-// Tempo-synchronised ping-pong delay bus (placeholder until the delay lands).
+// The delay bus: a ping-pong echo three sixteenth notes long, first repeat on the left.
 class TempoDelay
 {
+public:
+    void prepare (double newSampleRate);
+
+    // Reads the bus and adds the echoes into the output span.
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, double bpm);
+
+    // The delay in samples at a tempo (slower than 40 bpm plays as 40).
+    int delaySamples (double bpm) const;
+
+private:
+    double sampleRate = 48000.0;
+    std::vector<float> lineLeft, lineRight;
+    int position = 0;
+    float dampLeft = 0.0f, dampRight = 0.0f;
 };
 }

@@ -145,8 +145,7 @@ int main (int argc, char** argv)
     }
     check (finite, "processed audio is finite");
     check (peak <= 4.0f, "processed audio is bounded (peak " + juce::String (peak) + ")");
-    if (juce::SystemStats::getEnvironmentVariable ("QUELD_HOST_EXPECT_SOUND", "0") == "1")
-        check (peak > 1.0e-4f, "notes make sound (peak " + juce::String (peak) + ")");
+    check (peak > 1.0e-4f, "notes make sound (peak " + juce::String (peak) + ")");
     instance->releaseResources();
     instance.reset();
 

@@ -1,0 +1,239 @@
+#include "processor/QueldProcessor.h"
+#include "engine/ReferenceAnalysis.h"
+#include "processor/AudioFileInput.h"
+
+#include <cmath>
+
+namespace ql
+{
+namespace
+{
+constexpr int kMinFrames = 4096;
+constexpr int kEnvelopeBlock = 512;
+
+void analyseKey (const std::vector<float>& x, int count, double sampleRate, ReferenceAnalysis& result)
+{
+    ChromaAnalyser analyser;
+    double sum[12] = {};
+    int frames = 0;
+    for (int s = 0; s + ChromaAnalyser::kFrameSize < count; s += ChromaAnalyser::kFrameSize)
+    {
+        const auto chroma = analyser.chromaOfFrame (x.data() + s, sampleRate);
+        for (int i = 0; i < 12; ++i)
+            sum[i] += chroma[(size_t) i];
+        ++frames;
+    }
+    if (frames > 0)
+        detectKey (sum, result.root, result.minor, result.keyConfidence);
+}
+
+double detectTempo (const std::vector<float>& o, double fps)
+{
+    const int N = (int) o.size();
+    auto v = [&] (double p) {
+        const int i = (int) std::floor (p);
+        const double w = p - i;
+        return (double) o[(size_t) i] + ((double) o[(size_t) i + 1] - (double) o[(size_t) i]) * w;
+    };
+
+    double best = 0.0;
+    double bestBpm = 0.0;
+    for (int c = 0; c <= 220; ++c)
+    {
+        const double b = 70.0 + 0.5 * c;
+        const double lag = 60.0 / b * fps;
+        const double lag2 = 2.0 * lag;
+        const int t = (int) lag2;
+
+        double sum = 0.0;
+        int terms = 0;
+        for (int i = 0; i + t + 1 < N; ++i)
+        {
+            const double oi = o[(size_t) i];
+            sum += oi * v (i + lag) + 0.5 * oi * v (i + lag2);
+            ++terms;
+        }
+        const double score = terms > 0 ? sum / terms : 0.0;
+        const double weighted = score * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
+        if (weighted > best)
+        {
+            best = weighted;
+            bestBpm = b;
+        }
+    }
+    return bestBpm;
+}
+
+void detectGroove (const std::vector<float>& o, double bpm, double fps, float* groove)
+{
+    const int N = (int) o.size();
+    const double sixteenth = 60.0 / bpm * 0.25 * fps;
+
+    const int range = juce::jmin ((int) (16.0 * sixteenth), N);
+    int t = 0;
+    for (int i = 1; i < range; ++i)
+        if (o[(size_t) i] > o[(size_t) t])
+            t = i;
+
+    double acc[16] = {};
+    for (juce::int64 j = 0;; ++j)
+    {
+        const juce::int64 u = t + std::llround ((double) j * sixteenth);
+        if (u >= N)
+            break;
+        float peak = o[(size_t) u];
+        if (u > 0)
+            peak = juce::jmax (peak, o[(size_t) u - 1]);
+        if (u + 1 < N)
+            peak = juce::jmax (peak, o[(size_t) u + 1]);
+        acc[j % 16] += peak;
+    }
+
+    double M = 0.0;
+    for (double a : acc)
+        M = juce::jmax (M, a);
+    for (int k = 0; k < 16; ++k)
+        groove[k] = M > 0.0 ? (float) (acc[k] / M) : 0.0f;
+}
+}
+
+ReferenceAnalysis analyseAudioFile (const juce::File& file)
+{
+    ReferenceAnalysis result;
+
+    auto reader = openAudioFileReader (file);
+    if (reader == nullptr || reader->lengthInSamples < kMinFrames)
+        return result;
+
+    const double sampleRate = reader->sampleRate;
+    const int channels = juce::jmin ((int) reader->numChannels, 2);
+    const int count = (int) cappedFrameCount (*reader, 60.0);
+    if (count < kMinFrames)
+        return result;
+
+    juce::AudioBuffer<float> audio (channels, count);
+    audio.clear();
+    if (! reader->read (&audio, 0, count, 0, true, true))
+        return result;
+    replaceNonFinite (audio);
+
+    std::vector<float> x ((size_t) count);
+    {
+        const float* l = audio.getReadPointer (0);
+        const float* r = audio.getReadPointer (channels > 1 ? 1 : 0);
+        for (int i = 0; i < count; ++i)
+            x[(size_t) i] = channels == 1 ? l[i] : (l[i] + r[i]) * 0.5f;
+    }
+    audio.setSize (0, 0);
+
+    result.name = file.getFileNameWithoutExtension();
+
+    analyseKey (x, count, sampleRate, result);
+
+    // Envelope: level and onset strength per block of 512 samples.
+    std::vector<float> levels, onsets;
+    levels.reserve ((size_t) (count / kEnvelopeBlock + 1));
+    onsets.reserve ((size_t) (count / kEnvelopeBlock + 1));
+    float lp = 0.0f, prevRms = 0.0f, prevHrms = 0.0f;
+    double totalEnergy = 0.0, totalHigh = 0.0;
+    for (int F = 0; F + kEnvelopeBlock < count; F += kEnvelopeBlock)
+    {
+        double sx = 0.0, sh = 0.0;
+        for (int i = F; i < F + kEnvelopeBlock; ++i)
+        {
+            const float s = x[(size_t) i];
+            lp = lp + (s - lp) * 0.08f;
+            const float h = s - lp;
+            sx += (double) s * s;
+            sh += (double) h * h;
+        }
+        const float rms = (float) std::sqrt (sx / kEnvelopeBlock);
+        const float hrms = (float) std::sqrt (sh / kEnvelopeBlock);
+        levels.push_back (rms);
+        onsets.push_back (juce::jmax (hrms - prevHrms, 0.0f) * 0.5f + juce::jmax (rms - prevRms, 0.0f));
+        prevRms = rms;
+        prevHrms = hrms;
+        totalEnergy += sx;
+        totalHigh += sh;
+    }
+
+    result.brightness = (float) juce::jlimit (0.0, 1.0, 2.2 * std::sqrt (totalHigh / juce::jmax (totalEnergy, 1.0e-9)));
+
+    float levelSum = 0.0f;
+    for (float l : levels)
+        levelSum += l;
+    result.energy = juce::jlimit (0.0f, 1.0f, 4.0f * (levelSum / (float) juce::jmax ((int) levels.size(), 1)));
+
+    const double fps = sampleRate / kEnvelopeBlock;
+    result.bpm = detectTempo (onsets, fps);
+    if (result.bpm > 0.0)
+        detectGroove (onsets, result.bpm, fps, result.groove);
+
+    result.overview.assign (64, 0.0f);
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto from = (juce::int64) count * i / 64;
+        const auto to = (juce::int64) count * (i + 1) / 64;
+        float peak = 0.0f;
+        for (auto n = from; n < to; n += 16)
+            peak = juce::jmax (peak, std::abs (x[(size_t) n]));
+        result.overview[(size_t) i] = peak;
+    }
+
+    result.valid = true;
+    return result;
+}
+
+std::function<void (Session&)> editStoreReference (const ReferenceAnalysis& analysis, bool takeTempo)
+{
+    const juce::String name = analysis.name;
+    const double bpm = analysis.bpm;
+    std::array<float, 16> groove {};
+    std::copy (std::begin (analysis.groove), std::end (analysis.groove), groove.begin());
+
+    return [name, bpm, groove, takeTempo] (Session& s) {
+        s.ref = name;
+        std::copy (groove.begin(), groove.end(), s.groove);
+        s.grooveOn = true;
+        if (takeTempo)
+        {
+            s.bpm = std::round (bpm);
+            s.bpmAuto = false;
+        }
+    };
+}
+}
+
+namespace
+{
+void setMoodParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    if (auto* p = parameters.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        p->endChangeGesture();
+    }
+}
+}
+
+bool QueldProcessor::analyseReferenceFile (const juce::File& file)
+{
+    const auto analysis = ql::analyseAudioFile (file);
+    if (! analysis.valid)
+        return false;
+
+    referenceOverview = analysis.overview;
+
+    const bool takeTempo = ! hostTempoValid.load() && analysis.bpm > 0.0;
+    const bool takeKey = analysis.keyConfidence > 0.2;
+    if (takeKey)
+        setKey (analysis.root, analysis.minor);
+
+    // A key change already pushed the undo step that covers the reference as well.
+    applyEdit (ql::editStoreReference (analysis, takeTempo), ! takeKey);
+
+    setMoodParameter (parameters, "moodx", juce::jlimit (0.05f, 0.95f, analysis.brightness));
+    setMoodParameter (parameters, "moody", juce::jlimit (0.1f, 0.95f, 0.3f + 0.7f * analysis.energy));
+    return true;
+}

@@ -1,0 +1,123 @@
+#include "processor/ChannelStrip.h"
+
+namespace ql
+{
+ChannelStrip::ChannelStrip()
+{
+    gain.reset (0);
+    gain.setCurrentAndTargetValue (0.0f);
+}
+
+void ChannelStrip::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    chorusLeft.assign ((size_t) chorusLength, 0.0f);
+    chorusRight.assign ((size_t) chorusLength, 0.0f);
+    chorusWrite = 0;
+    chorusPhase = 0.0f;
+    filterLeft.clear();
+    filterRight.clear();
+    gain.reset ((int) std::floor (newSampleRate * 0.03));
+    gain.setCurrentAndTargetValue (1.0f);
+}
+
+void ChannelStrip::process (float* left, float* right, int n, const StripSettings& s,
+                            float* reverbLeft, float* reverbRight, float* delayLeft, float* delayRight)
+{
+    const float cutoff = std::pow (160.0f, juce::jlimit (0.0f, 1.0f, s.cut)) * 120.0f * s.tone;
+    const bool filtering = cutoff < 18000.0f;
+    if (filtering)
+    {
+        filterLeft.setup (sampleRate, cutoff, 0.15f);
+        filterRight.setCoefficients (filterLeft.g, filterLeft.k);
+    }
+
+    const float driveGain = 1.0f + 9.0f * s.drv;
+    const float norm = std::tanh (driveGain);
+    const bool driving = s.drv > 0.01f;
+
+    const float panLeft = std::sqrt ((1.0f - s.pan) / 2.0f) * 1.414f;
+    const float panRight = std::sqrt ((1.0f + s.pan) / 2.0f) * 1.414f;
+
+    const float targetGain = s.vol > -60.0f ? std::pow (10.0f, s.vol / 20.0f) : 0.0f;
+    if (! juce::approximatelyEqual (targetGain, gain.getTargetValue()))
+        gain.setTargetValue (targetGain);
+
+    const float mix = s.cho * 0.5f;
+    // An unprepared strip has no chorus lines yet.
+    const bool chorusing = mix > 0.001f && chorusLeft.size() == (size_t) chorusLength;
+    const float phaseStep = (float) (0.55 / sampleRate);
+    const float sr = (float) sampleRate;
+    constexpr int mask = chorusLength - 1;
+
+    const float sideGain = 2.0f * s.wid;
+    const bool sendReverb = s.rvb > 0.001f && reverbLeft != nullptr && reverbRight != nullptr;
+    const bool sendDelay = s.dly > 0.001f && delayLeft != nullptr && delayRight != nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+
+        if (filtering)
+        {
+            l = filterLeft.processLowPass (l);
+            r = filterRight.processLowPass (r);
+        }
+
+        if (driving)
+        {
+            l = std::tanh (l * driveGain) / norm;
+            r = std::tanh (r * driveGain) / norm;
+        }
+
+        if (chorusing)
+        {
+            chorusLeft[(size_t) chorusWrite] = l;
+            chorusRight[(size_t) chorusWrite] = r;
+
+            chorusPhase += phaseStep;
+            if (chorusPhase > 1.0f)
+                chorusPhase -= 1.0f;
+            const float a = 6.283185307f * chorusPhase;
+
+            auto tap = [this, mask] (const std::vector<float>& line, float position)
+            {
+                while (position < 0.0f)
+                    position += (float) chorusLength;
+                const int k = (int) position;
+                const float frac = position - (float) k;
+                const float x0 = line[(size_t) (k & mask)];
+                const float x1 = line[(size_t) ((k + 1) & mask)];
+                return x0 + (x1 - x0) * frac;
+            };
+
+            const float tapLeft = tap (chorusLeft, (float) chorusWrite - (0.012f + 0.004f * std::sin (a)) * sr);
+            const float tapRight = tap (chorusRight, (float) chorusWrite - (0.012f + 0.004f * std::cos (a)) * sr);
+
+            l = tapLeft * mix + (1.0f - mix) * l;
+            r = tapRight * mix + (1.0f - mix) * r;
+            chorusWrite = (chorusWrite + 1) & mask;
+        }
+
+        const float g = gain.getNextValue();
+        const float mid = (l + r) * 0.5f;
+        const float side = (l - r) * 0.5f * sideGain;
+        const float outL = panLeft * (mid + side) * g;
+        const float outR = panRight * (mid - side) * g;
+        left[i] = outL;
+        right[i] = outR;
+
+        if (sendReverb)
+        {
+            reverbLeft[i] += s.rvb * outL;
+            reverbRight[i] += s.rvb * outR;
+        }
+
+        if (sendDelay)
+        {
+            delayLeft[i] += s.dly * outL;
+            delayRight[i] += s.dly * outR;
+        }
+    }
+}
+}

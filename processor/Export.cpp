@@ -1,0 +1,260 @@
+#include "processor/QueldProcessor.h"
+#include "processor/Export.h"
+
+#include <cmath>
+#include <vector>
+
+namespace ql
+{
+juce::File exportsFolder()
+{
+    auto folder = userDataFolder().getChildFile ("Exportados");
+    (void) folder.createDirectory();
+    return folder;
+}
+
+juce::File dragFolder()
+{
+    auto folder = userDataFolder().getChildFile ("Arrastre");
+    (void) folder.createDirectory();
+    return folder;
+}
+
+juce::String fileSafeName (const juce::String& text)
+{
+    juce::String cleaned;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f)
+            continue;
+        cleaned += c == ' ' ? juce::juce_wchar ('_') : c;
+    }
+
+    cleaned = juce::File::createLegalFileName (cleaned);
+
+    if (cleaned.containsOnly ("."))
+        return {};
+    return cleaned;
+}
+
+namespace
+{
+// FileOutputStream appends to an existing file: delete it, then truncate what is opened, so
+// the file holds exactly what is written even when the delete failed.
+std::unique_ptr<juce::FileOutputStream> openReplacing (const juce::File& file)
+{
+    if (file.exists())
+        (void) file.deleteFile();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (stream->failedToOpen())
+        return {};
+
+    if (! stream->setPosition (0) || stream->truncate().failed())
+        return {};
+    return stream;
+}
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    auto stream = openReplacing (file);
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns and closes the stream
+
+    const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+    return ok;
+}
+
+bool writeMidiFile (const juce::File& file, const juce::MidiFile& midi)
+{
+    auto stream = openReplacing (file);
+    if (stream == nullptr)
+        return false;
+
+    const bool ok = midi.writeTo (*stream, 1);
+    stream->flush();
+    return ok && stream->getStatus().wasOk();
+}
+}
+
+//==============================================================================
+namespace
+{
+const char* const kTrackNames[] = { "GUITAR", "808 BASS", "DRUMS", "KEYS", "VOCAL CHOPS", "PADS" };
+const char* const kNoteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+double exportTempo (double bpm)
+{
+    return std::isfinite (bpm) ? juce::jlimit (30.0, 300.0, bpm) : 120.0;
+}
+
+bool validIdea (int track, int idea)
+{
+    return track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas;
+}
+}
+
+namespace ql
+{
+juce::String exportFolderName (const juce::String& sessionName, juce::Time when)
+{
+    return fileSafeName (sessionName) + "_" + when.formatted ("%Y%m%d_%H%M%S");
+}
+}
+
+juce::String QueldProcessor::exportFileName (int track, int idea)
+{
+    const juce::String trackName = kTrackNames[juce::jlimit (0, ql::kNumTracks - 1, track)];
+    const int pc = ((getEffectiveRoot() % 12) + 12) % 12;
+    const auto key = (juce::String (kNoteNames[pc]) + (getEffectiveMinor() ? "m" : "")).replace ("#", "s");
+    const int tempo = juce::roundToInt (exportTempo (getEffectiveBpm()));
+    return "QUELD_" + trackName.replace (" ", "_") + "_" + key + "_" + juce::String (tempo)
+         + "bpm_Idea" + juce::String (idea + 1);
+}
+
+juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder)
+{
+    if (! validIdea (track, idea))
+        return {};
+    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
+    if (! clip.used)
+        return {};
+
+    if (folder == juce::File())
+        folder = ql::dragFolder();
+    if (! folder.createDirectory())
+        return {};
+
+    auto audio = renderClipOffline (track, clip, 48000.0, getEffectiveBpm(), true, clip.edit.aon);
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, audio.getMagnitude (ch, 0, audio.getNumSamples()));
+    if (peak > 0.98f)
+        audio.applyGain (0.98f / peak);
+
+    const auto file = folder.getChildFile (exportFileName (track, idea) + ".wav");
+    return ql::writeWavFile (file, audio, 48000.0) ? file : juce::File();
+}
+
+juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folder)
+{
+    if (! validIdea (track, idea))
+        return {};
+    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
+    if (! clip.used)
+        return {};
+
+    if (folder == juce::File())
+        folder = ql::dragFolder();
+    if (! folder.createDirectory())
+        return {};
+
+    const double tempo = exportTempo (getEffectiveBpm());
+    const auto events = ql::clipToEvents (session, track, clip, tempo, clip.edit.aon ? clip.edit.pit : 0);
+    const int channel = track == 2 ? 10 : 1;
+    const double loopEndTick = clip.bars * 4.0 * 960.0;
+
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::textMetaEvent (3, "QUELD " + juce::String (kTrackNames[track])), 0.0);
+    seq.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / tempo)), 0.0);
+    seq.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+
+    // A bass note that wraps past the loop end has its note-off early in the event list; in a
+    // file that would be a note-off before its note-on, so such notes end at the loop end.
+    int open[128] = {};
+    std::vector<int> wrapped;
+    for (const auto& e : events)
+    {
+        const int note = juce::jlimit (0, 127, e.note);
+        if (e.noteOn)
+        {
+            const int velocity = juce::jlimit (0, 127, juce::roundToInt (juce::jlimit (0.01f, 1.0f, e.velocity) * 127.0f));
+            seq.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), e.beat * 960.0);
+            ++open[note];
+        }
+        else if (open[note] > 0)
+        {
+            seq.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), e.beat * 960.0);
+            --open[note];
+        }
+        else
+        {
+            wrapped.push_back (note);
+        }
+    }
+    for (int note : wrapped)
+        seq.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), loopEndTick);
+
+    seq.addEvent (juce::MidiMessage::endOfTrack(), loopEndTick);
+    seq.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (seq);
+
+    const auto file = folder.getChildFile (exportFileName (track, idea) + ".mid");
+    return ql::writeMidiFile (file, midi) ? file : juce::File();
+}
+
+juce::Array<juce::File> QueldProcessor::exportAllTracks (juce::File folder, bool withMidi)
+{
+    juce::Array<juce::File> written;
+    for (int t = 0; t < ql::kNumTracks; ++t)
+    {
+        const auto& track = session.tracks[(size_t) t];
+        const int idea = juce::jlimit (0, ql::kNumIdeas - 1, track.act);
+        if (track.mute || ! track.clips[(size_t) idea].used)
+            continue;
+
+        const auto wav = exportClipWav (t, idea, folder);
+        if (wav.existsAsFile())
+            written.add (wav);
+        if (withMidi)
+        {
+            const auto mid = exportClipMidi (t, idea, folder);
+            if (mid.existsAsFile())
+                written.add (mid);
+        }
+    }
+    return written;
+}
+
+juce::File QueldProcessor::exportSelection (int mode)
+{
+    auto folder = ql::exportsFolder().getChildFile (ql::exportFolderName (session.name, juce::Time::getCurrentTime()));
+    (void) folder.createDirectory();
+
+    const int track = juce::jlimit (0, ql::kNumTracks - 1, session.sel);
+    if (mode == 0)
+    {
+        const int idea = juce::jlimit (0, ql::kNumIdeas - 1, session.tracks[(size_t) track].act);
+        exportClipWav (track, idea, folder);
+        exportClipMidi (track, idea, folder);
+    }
+    else if (mode == 1)
+    {
+        for (int idea = 0; idea < ql::kNumIdeas; ++idea)
+        {
+            if (! session.tracks[(size_t) track].clips[(size_t) idea].used)
+                continue;
+            exportClipWav (track, idea, folder);
+            exportClipMidi (track, idea, folder);
+        }
+    }
+    else
+    {
+        exportAllTracks (folder, true);
+    }
+    return folder;
+}

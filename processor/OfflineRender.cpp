@@ -1,0 +1,205 @@
+#include "processor/QueldProcessor.h"
+#include "processor/AudioEdit.h"
+
+#include <cmath>
+
+namespace
+{
+// Playback clamps the tempo to this range; renders do too, so no tempo reaches a division as 0.
+double renderTempo (double bpm)
+{
+    return std::isfinite (bpm) ? juce::jlimit (30.0, 300.0, bpm) : 120.0;
+}
+}
+
+juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql::Clip& clip, double sampleRate,
+                                                            double bpm, bool withEffects, bool applyEdit)
+{
+    track = juce::jlimit (0, ql::kNumTracks - 1, track);
+    bpm = renderTempo (bpm);
+    const auto& t = session.tracks[(size_t) track];
+
+    const double samplesPerBeat = sampleRate * 60.0 / bpm;
+    const int L = (int) juce::jmax ((juce::int64) 64, (juce::int64) std::llround (samplesPerBeat * clip.bars * 4));
+    const int tail = (int) ((withEffects ? 3 : 2) * sampleRate);
+    const int total = L + tail;
+
+    juce::AudioBuffer<float> buffer (2, total);
+    buffer.clear();
+
+    ql::syn::Synth synth;
+    synth.prepare (sampleRate);
+    const int presetIndex = t.sound.ssrc != 0 ? 0 : t.sound.spre;
+    synth.setInstrument (track, presetIndex, getCachedSample (t.sound));
+    synth.attack = t.atk;
+    synth.release = t.rel;
+    synth.formant = applyEdit ? clip.edit.frm : 0.0f;
+    const int transpose = applyEdit ? clip.edit.pit : 0;
+
+    const auto events = ql::clipToEvents (session, track, clip, bpm, transpose);
+
+    constexpr int kBlock = 256;
+    ql::ChannelStrip strip;
+    ql::TempoDelay delay;
+    juce::Reverb reverb;
+    ql::StripSettings settings;
+    juce::AudioBuffer<float> sends;
+    if (withEffects)
+    {
+        strip.prepare (sampleRate);
+        delay.prepare (sampleRate);
+        reverb.setSampleRate (sampleRate);
+        juce::Reverb::Parameters rp;
+        rp.roomSize = 0.78f;
+        rp.damping = 0.45f;
+        rp.wetLevel = 1.0f;
+        rp.dryLevel = 0.0f;
+        rp.width = 1.0f;
+        rp.freezeMode = 0.0f;
+        reverb.setParameters (rp);
+
+        const float moodx = parameters.getRawParameterValue ("moodx")->load();
+        settings.cut = t.cut;
+        settings.drv = t.drv;
+        settings.cho = t.cho;
+        settings.wid = t.wid;
+        settings.vol = t.vol;
+        settings.pan = t.pan;
+        settings.rvb = t.rvb;
+        settings.dly = t.dly;
+        settings.tone = std::pow (2.0f, (moodx - 0.5f) * 2.4f);
+        sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
+    }
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    size_t next = 0;
+
+    for (int off = 0; off < total; off += kBlock)
+    {
+        const int n = juce::jmin (kBlock, total - off);
+        float* l = left + off;
+        float* r = right + off;
+        int pos = 0;
+
+        while (next < events.size())
+        {
+            const auto& e = events[next];
+            const auto at = (juce::int64) std::llround (samplesPerBeat * e.beat) - off;
+            if (at >= n)
+                break;
+            const int p = (int) juce::jlimit ((juce::int64) pos, (juce::int64) n, at);
+            synth.render (l + pos, r + pos, p - pos);
+            pos = p;
+            if (e.noteOn)
+                synth.noteOn (e.note, e.velocity);
+            else
+                synth.noteOff (e.note);
+            ++next;
+        }
+
+        // Every note ends at the loop end, so the tail holds only releases and echoes.
+        if (L >= off && L < off + n)
+        {
+            const int p = juce::jmax (pos, L - off);
+            synth.render (l + pos, r + pos, p - pos);
+            pos = p;
+            synth.releaseAll();
+        }
+
+        synth.render (l + pos, r + pos, n - pos);
+
+        if (withEffects)
+        {
+            sends.clear();
+            float* revL = sends.getWritePointer (0);
+            float* revR = sends.getWritePointer (1);
+            float* dlyL = sends.getWritePointer (2);
+            float* dlyR = sends.getWritePointer (3);
+            float* outL = sends.getWritePointer (4);
+            float* outR = sends.getWritePointer (5);
+
+            strip.process (l, r, n, settings, revL, revR, dlyL, dlyR);
+            delay.process (dlyL, dlyR, outL, outR, n, bpm);
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] += outL[i];
+                r[i] += outR[i];
+                revL[i] += 0.25f * outL[i];
+                revR[i] += 0.25f * outR[i];
+            }
+            reverb.processStereo (revL, revR, n);
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] += 0.7f * revL[i];
+                r[i] += 0.7f * revR[i];
+            }
+        }
+    }
+
+    // Fold the tail back onto the loop start so the loop repeats seamlessly.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < tail; ++i)
+            d[i % L] += d[L + i];
+    }
+    buffer.setSize (2, L, true);
+
+    if (applyEdit)
+        ql::applyAudioEdit (buffer, clip.edit);
+
+    return buffer;
+}
+
+std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
+{
+    if (track < 0 || track >= ql::kNumTracks || idea < 0 || idea >= ql::kNumIdeas)
+        return {};
+
+    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
+    if (! clip.used)
+        return {};
+
+    const double bpm = (hostTempoValid.load() && session.bpmAuto) ? hostBpm.load() : session.bpm;
+
+    ql::Clip copy = clip;
+    copy.edit = ql::ClipEdit();
+    copy.edit.pit = clip.edit.pit;
+    copy.edit.frm = clip.edit.frm;
+
+    constexpr double rate = 22050.0;
+    const auto key = juce::String (track) + ":" + juce::String (idea) + ":"
+                   + juce::String (renderHash (track, copy, rate, bpm));
+
+    if (auto it = clipRenderCache.find (key); it != clipRenderCache.end())
+        return it->second;
+
+    auto render = std::make_shared<ql::ClipRender>();
+    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderClipOffline (track, copy, rate, bpm, false, true));
+    render->sampleRate = rate;
+    render->bpm = renderTempo (bpm);
+    render->lengthBeats = clip.bars * 4.0;
+
+    const auto& audio = *render->audio;
+    const int n = audio.getNumSamples();
+    const float* l = audio.getReadPointer (0);
+    const float* r = audio.getReadPointer (1);
+    float largest = 0.0f;
+    for (int start = 0; start < n; start += 128)
+    {
+        float peak = 0.0f;
+        for (int i = start; i < juce::jmin (n, start + 128); ++i)
+            peak = juce::jmax (peak, std::abs ((l[i] + r[i]) * 0.5f));
+        render->peaks.push_back (peak);
+        largest = juce::jmax (largest, peak);
+    }
+    const float scale = juce::jmax (1.0e-4f, largest);
+    for (auto& p : render->peaks)
+        p /= scale;
+
+    if (clipRenderCache.size() > 16)
+        clipRenderCache.clear();
+    clipRenderCache[key] = render;
+    return render;
+}

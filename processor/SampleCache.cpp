@@ -1,0 +1,43 @@
+#include "processor/QueldProcessor.h"
+#include "processor/SampleLoader.h"
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+// A session names its sample by path; only a regular file is opened, so that a device or a
+// pipe named there cannot block the message thread (which holds the session lock meanwhile).
+bool isRegularFile (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return false;
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return true;
+   #endif
+}
+}
+
+std::shared_ptr<ql::syn::Sample> QueldProcessor::getCachedSample (const ql::TrackSound& sound)
+{
+    if (sound.ssrc != 1 || sound.spath.isEmpty())
+        return {};
+
+    if (auto it = sampleCache.find (sound.spath); it != sampleCache.end())
+        return it->second;
+
+    std::shared_ptr<ql::syn::Sample> loaded;
+    if (isRegularFile (sound.spath))
+        loaded = ql::syn::loadSample (sound.spath);
+
+    if (sampleCache.size() > 40)
+        sampleCache.clear();
+
+    sampleCache[sound.spath] = loaded;
+    return loaded;
+}

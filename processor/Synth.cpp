@@ -1,0 +1,170 @@
+#include "processor/Synth.h"
+
+namespace ql::syn
+{
+void Synth::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (auto& v : voices)
+        v.prepare (newSampleRate);
+}
+
+void Synth::setInstrument (int trackRole, int presetIndex, const std::shared_ptr<Sample>& newSample)
+{
+    const auto& list = presetList (trackRole);
+    preset = &list[(size_t) juce::jlimit (0, (int) list.size() - 1, presetIndex)];
+    sample = newSample;
+    drumKit = preset->engine == (int) EngineKind::drumKit ? (int) preset->p0 : 0;
+
+    // Old voices keep their engine and fade out; new notes take the new sound.
+    fadeAll();
+}
+
+void Synth::noteOn (int note, float velocity)
+{
+    if (preset == nullptr)
+        return;
+
+    ++noteCount;
+    const bool hasSample = sample != nullptr;
+
+    if (preset->mono && ! hasSample)
+    {
+        // Legato: a held voice takes the note and glides. A voice that is fading out (a new
+        // instrument, a transport jump) is not taken over: it would carry the note into silence.
+        for (auto& v : voices)
+        {
+            if (v.active && v.gate && v.fadeRemaining < 0)
+            {
+                v.note = note;
+                v.targetPitch = note;
+                return;
+            }
+        }
+
+        for (auto& v : voices)
+            if (v.active)
+                v.startFade();
+    }
+    else if (preset->engine == (int) EngineKind::drumKit && ! hasSample)
+    {
+        if (note == 42 || note == 44) // a closed or pedal hat chokes the open one
+            for (auto& v : voices)
+                if (v.active && v.note == 46)
+                    v.startFade();
+
+        if (note != 42)
+            for (auto& v : voices)
+                if (v.active && v.note == note)
+                    v.startFade();
+    }
+    else
+    {
+        for (auto& v : voices)
+            if (v.active && v.note == note)
+                v.release();
+    }
+
+    Voice* target = nullptr;
+    for (auto& v : voices)
+    {
+        if (! v.active)
+        {
+            target = &v;
+            break;
+        }
+    }
+
+    if (target == nullptr)
+    {
+        target = &voices[0];
+        for (auto& v : voices)
+            if (v.startOrder < target->startOrder)
+                target = &v;
+    }
+
+    ++startCounter;
+    target->start (preset, sample, note, velocity, startCounter,
+                   { attack, release, formant, drumKit, noteCount });
+}
+
+void Synth::noteOff (int note)
+{
+    for (auto& v : voices)
+        if (v.active && v.gate && v.note == note)
+            v.release();
+}
+
+void Synth::releaseAll()
+{
+    for (auto& v : voices)
+        if (v.active)
+            v.release();
+}
+
+void Synth::fadeAll()
+{
+    for (auto& v : voices)
+        if (v.active)
+            v.startFade();
+}
+
+void Synth::render (float* left, float* right, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    for (auto& v : voices)
+        if (v.active)
+            renderVoice (v, left, right, numSamples);
+}
+
+void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)
+{
+    const float gainLeft = std::sqrt ((1.0f - v.pan) / 2.0f) * 1.414f;
+    const float gainRight = std::sqrt ((1.0f + v.pan) / 2.0f) * 1.414f;
+    const bool stereo = v.isStereo();
+    const int silenceLimit = (int) (v.sampleRate * 0.08);
+    const double settleSamples = v.sampleRate * 0.05;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = v.nextSample();
+        float r = stereo ? v.right : l;
+
+        if (v.fadeRemaining >= 0)
+        {
+            const int before = v.fadeRemaining--;
+            if (v.fadeRemaining <= 0)
+            {
+                v.fadeRemaining = -1;
+                v.active = false;
+                return;
+            }
+            const float g = (float) before / (float) v.fadeLength;
+            l *= g;
+            r *= g;
+        }
+
+        left[i] += l * gainLeft;
+        right[i] += r * gainRight;
+
+        if (! v.active)
+            return;
+
+        // Both channels count: a sample may be silent on one side only.
+        if (std::abs (l) < 1.0e-5f && std::abs (r) < 1.0e-5f)
+        {
+            if (++v.silentSamples > silenceLimit && (double) v.samplesElapsed > settleSamples)
+            {
+                v.active = false;
+                return;
+            }
+        }
+        else
+        {
+            v.silentSamples = 0;
+        }
+    }
+}
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace ql::syn
+{
+// Equal-tempered frequency of a (possibly fractional) MIDI note, A4 = 440 Hz.
+inline float midiToHz (double note)
+{
+    return (float) (440.0 * std::exp2 ((note - 69.0) / 12.0));
+}
+
+// Polynomial band-limited step correction for a naive saw at phase t (cycles) with increment dt.
+inline float polyBlep (float t, float dt)
+{
+    if (t < dt)
+    {
+        const float u = t / dt;
+        return u + u - u * u - 1.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const float u = (t - 1.0f) / dt;
+        return u * u + u + u + 1.0f;
+    }
+
+    return 0.0f;
+}
+
+// Second-order section in transposed direct form II, a0 normalised to 1.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+
+    // Band-pass with a 0 dB peak; keeps the filter state.
+    void setBandPass (double sampleRate, double frequency, double q)
+    {
+        const double f = std::clamp (frequency, 10.0, 0.45 * sampleRate);
+        const double w = 2.0 * 3.14159265358979323846 * f / sampleRate;
+        const double alpha = std::sin (w) / (2.0 * q);
+        const double n = 1.0 + alpha;
+        b0 = (float) (alpha / n);
+        b1 = 0.0f;
+        b2 = (float) (-alpha / n);
+        a1 = (float) (-2.0 * std::cos (w) / n);
+        a2 = (float) ((1.0 - alpha) / n);
+    }
+
+    void setHighPass (double sampleRate, double frequency, double q)
+    {
+        const double f = std::clamp (frequency, 10.0, 0.45 * sampleRate);
+        const double w = 2.0 * 3.14159265358979323846 * f / sampleRate;
+        const double cw = std::cos (w);
+        const double alpha = std::sin (w) / (2.0 * q);
+        const double n = 1.0 + alpha;
+        b0 = (float) ((1.0 + cw) / 2.0 / n);
+        b1 = (float) (-(1.0 + cw) / n);
+        b2 = b0;
+        a1 = (float) (-2.0 * cw / n);
+        a2 = (float) ((1.0 - alpha) / n);
+    }
+
+    void clear() { z1 = z2 = 0.0f; }
+
+    float process (float x)
+    {
+        const float y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// Trapezoidal (zero-delay feedback) state-variable filter.
+struct Svf
+{
+    float g = 0.5f, k = 1.4f;
+    float ic1 = 0.0f, ic2 = 0.0f;
+
+    void setup (double sampleRate, double frequency, float resonance)
+    {
+        const double f = std::clamp (frequency, 20.0, 0.45 * sampleRate);
+        setCoefficients ((float) std::tan (3.14159265358979323846 * f / sampleRate),
+                         2.0f - 1.9f * std::clamp (resonance, 0.0f, 0.95f));
+    }
+
+    // Takes g and k (from another filter's set-up) and works out the per-sample gains once.
+    void setCoefficients (float newG, float newK)
+    {
+        g = newG;
+        k = newK;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+    }
+
+    void clear() { ic1 = ic2 = 0.0f; }
+
+    float processLowPass (float x)
+    {
+        const float m1 = a1 * ic1 + a2 * (x - ic2);
+        const float m2 = ic2 + g * m1;
+        ic1 = 2.0f * m1 - ic1;
+        ic2 = 2.0f * m2 - ic2;
+        return m2;
+    }
+
+private:
+    float a1 = 1.0f / (1.0f + 0.5f * (0.5f + 1.4f)), a2 = 0.5f * a1;
+};
+}
+
+namespace ql::syn
+{
+// exp (-t / tau) at t = 1, 2, 3 ... samples, one multiplication per sample instead of an exp.
+struct ExpDecay
+{
+    double value = 0.0, factor = 0.0;
+
+    void start (double tau, double sampleRate)
+    {
+        factor = tau > 0.0 ? std::exp (-1.0 / (tau * sampleRate)) : 0.0;
+        value = factor;
+    }
+
+    float next()
+    {
+        const float v = (float) value;
+        value *= factor;
+        if (value < 1.0e-30) // far below anything audible; stays 0 rather than going denormal
+            value = 0.0;
+        return v;
+    }
+};
+}
+
+namespace ql::syn
+{
+// sin (2 pi f n / sampleRate) at n = 1, 2, 3 ... by rotating a phasor in double precision.
+struct SineRotor
+{
+    double c = 1.0, s = 0.0, rc = 1.0, rs = 0.0;
+
+    void start (double hz, double sampleRate)
+    {
+        const double w = 2.0 * 3.14159265358979323846 * hz / sampleRate;
+        rc = std::cos (w);
+        rs = std::sin (w);
+        c = 1.0;
+        s = 0.0;
+    }
+
+    float next()
+    {
+        const double nc = c * rc - s * rs;
+        s = s * rc + c * rs;
+        c = nc;
+        return (float) s;
+    }
+};
+
+// 2^x for |x| below about 0.01 (vibrato-sized bends in octaves), exact to single precision.
+inline float exp2Small (float x)
+{
+    const float y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+}

@@ -1,0 +1,49 @@
+#include "processor/TempoDelay.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ql
+{
+void TempoDelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const auto length = (size_t) (std::uint64_t) (2.5 * newSampleRate);
+    lineLeft.assign (length, 0.0f);
+    lineRight.assign (length, 0.0f);
+    position = 0;
+    dampLeft = dampRight = 0.0f;
+}
+
+int TempoDelay::delaySamples (double bpm) const
+{
+    const int length = (int) lineLeft.size();
+    const int d = (int) (45.0 / std::max (bpm, 40.0) * sampleRate);
+    return std::clamp (d, 1, std::max (1, length - 1));
+}
+
+void TempoDelay::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, double bpm)
+{
+    if (lineLeft.empty())
+        return;
+
+    const int length = (int) lineLeft.size();
+    const int d = delaySamples (bpm);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int r = (position - d + length) % length;
+        const float tapL = lineLeft[(size_t) r];
+        const float tapR = lineRight[(size_t) r];
+        dampLeft += (tapL - dampLeft) * 0.35f;
+        dampRight += (tapR - dampRight) * 0.35f;
+        lineLeft[(size_t) position] = (inLeft[i] + inRight[i]) * 0.5f + 0.38f * dampRight;
+        lineRight[(size_t) position] = 0.38f * dampLeft;
+        outLeft[i] += tapL;
+        outRight[i] += tapR;
+
+        if (++position >= length)
+            position = 0;
+    }
+}
+}

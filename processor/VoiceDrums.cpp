@@ -1,0 +1,232 @@
+#include "processor/DrumKits.h"
+#include "processor/Synth.h"
+
+namespace ql::syn
+{
+namespace
+{
+constexpr float twoPi = 6.283185307f;
+
+inline float decayExp (float t, float tau)
+{
+    const float x = t / tau;
+    return x > 104.0f ? 0.0f : std::exp (-x);
+}
+
+inline float square (float cycles)
+{
+    return cycles - std::floor (cycles) < 0.5f ? 1.0f : -1.0f;
+}
+}
+
+void Voice::setupDrum()
+{
+    switch (note)
+    {
+        case 35: drumNote = 36; break;
+        case 40: drumNote = 38; break;
+        case 44: drumNote = 42; break;
+        case 57: drumNote = 49; break;
+        case 62: drumNote = 63; break;
+        case 47: drumNote = 45; break;
+        default: drumNote = note; break;
+    }
+
+    const auto& kit = kDrumKits[juce::jlimit (0, 4, drumKit)];
+
+    if (drumNote == 36)
+    {
+        kickPitchDecay.start (kit.kickPitchTime, sampleRate);
+        kickClickDecay.start (0.002, sampleRate);
+        kickToneDecay.start (kit.kickDecay, sampleRate);
+        kickDriveNorm = 1.0f / std::tanh (kit.kickDrive * 4.0f + 1.0f);
+    }
+
+    switch (drumNote)
+    {
+        case 37: filter1.setBandPass (sampleRate, 2400.0, 3.0); break;
+        case 38:
+            filter1.setBandPass (sampleRate, 4000.0, 0.7);
+            filter2.setHighPass (sampleRate, kit.snareHighPassHz, 0.7);
+            break;
+        case 39: filter1.setBandPass (sampleRate, 1250.0, 1.1); break;
+        case 42:
+        case 46:
+            filter1.setHighPass (sampleRate, 7200.0, 0.7);
+            filter2.setBandPass (sampleRate, 10000.0, 1.0);
+            break;
+        case 49:
+        case 51: filter1.setHighPass (sampleRate, 5000.0, 0.7); break;
+        case 56: filter1.setBandPass (sampleRate, 800.0, 1.6); break;
+        case 70: filter1.setHighPass (sampleRate, 5500.0, 0.7); break;
+        case 73: filter1.setBandPass (sampleRate, 3200.0, 2.0); break;
+        default: break;
+    }
+}
+
+float Voice::renderDrum (float t)
+{
+    const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];
+    const float sr = (float) sampleRate;
+
+    auto ended = [this, t] (float length)
+    {
+        if (t > length)
+        {
+            active = false;
+            return true;
+        }
+        return false;
+    };
+
+    auto advanceTone = [this, sr] (float freq)
+    {
+        phase[0] += freq / sr;
+        if (phase[0] >= 1.0f)
+            phase[0] -= (float) (int) phase[0];
+        return std::sin (twoPi * phase[0]);
+    };
+
+    float out = 0.0f;
+
+    switch (drumNote)
+    {
+        case 36:
+        {
+            if (ended (6.0f * k.kickDecay))
+                return 0.0f;
+            const float freq = (k.kickStartHz - k.kickEndHz) * kickPitchDecay.next() + k.kickEndHz;
+            const float tone = advanceTone (freq);
+            const float d = k.kickDrive * 4.0f + 1.0f;
+            const float n = noise();
+            out = std::tanh ((kickClickDecay.next() * n * k.kickClick + kickToneDecay.next() * tone) * d)
+                * kickDriveNorm;
+            break;
+        }
+
+        case 37:
+        {
+            if (ended (0.15f))
+                return 0.0f;
+            out = decayExp (t, 0.012f) * std::sin (twoPi * 1700.0f * t) * 0.7f
+                + decayExp (t, 0.008f) * filter1.process (noise()) * 0.8f;
+            break;
+        }
+
+        case 38:
+        {
+            if (ended (0.8f))
+                return 0.0f;
+            const float nB = noise();
+            const float nA = noise();
+            const float w = filter2.process (0.5f * nB + 0.5f * filter1.process (nA));
+            const float b = k.snareBodyHz;
+            out = (0.3f * std::sin (twoPi * 1.6f * b * t) + 0.6f * std::sin (twoPi * b * t)) * decayExp (t, 0.055f) * 0.55f
+                + w * decayExp (t, k.snareNoiseDecay) * 1.1f;
+            break;
+        }
+
+        case 39:
+        {
+            if (ended (0.8f))
+                return 0.0f;
+            float sum = 0.0f;
+            for (float burst : { 0.0f, 0.011f, 0.022f })
+                if (t >= burst)
+                    sum += decayExp (t - burst, 0.0045f);
+            if (t >= 0.03f)
+                sum += 0.8f * decayExp (t - 0.03f, k.clapTail);
+            out = filter1.process (noise()) * sum * 1.6f;
+            break;
+        }
+
+        case 42:
+        case 46:
+        {
+            const float d = drumNote == 42 ? k.closedHatDecay : k.openHatDecay;
+            if (ended (8.0f * d))
+                return 0.0f;
+            const float metal = (square (5270.0f * t) * 0.25f + square (3510.0f * t) * 0.25f) * 0.6f + noise();
+            out = decayExp (t, d) * filter2.process (filter1.process (metal)) * 0.9f;
+            break;
+        }
+
+        case 45:
+        case 48:
+        case 50:
+        {
+            if (ended (1.6f))
+                return 0.0f;
+            const float base = drumNote == 45 ? 95.0f : (drumNote == 48 ? 135.0f : 180.0f);
+            const float tone = advanceTone (base * (1.0f + 0.5f * decayExp (t, 0.03f)));
+            out = decayExp (t, 0.26f) * tone + noise() * decayExp (t, 0.004f) * 0.3f;
+            break;
+        }
+
+        case 49:
+        case 51:
+        {
+            if (ended (4.0f))
+                return 0.0f;
+            out = decayExp (t, drumNote == 49 ? 0.9f : 0.5f) * filter1.process (noise()) * 0.5f;
+            break;
+        }
+
+        case 56:
+        {
+            if (ended (1.0f))
+                return 0.0f;
+            const float metal = (square (815.0f * t) + square (545.0f * t)) * 0.5f;
+            out = (0.5f * decayExp (t, 0.16f) + 0.6f * decayExp (t, 0.02f)) * filter1.process (metal);
+            break;
+        }
+
+        case 63:
+        case 64:
+        {
+            if (ended (1.2f))
+                return 0.0f;
+            const float base = drumNote == 63 ? 330.0f : 215.0f;
+            const float tone = advanceTone (base * (1.0f + 0.25f * decayExp (t, 0.01f)));
+            out = noise() * decayExp (t, 0.003f) * 0.3f
+                + decayExp (t, drumNote == 63 ? 0.16f : 0.21f) * tone * 0.9f;
+            break;
+        }
+
+        case 70:
+        {
+            if (ended (0.4f))
+                return 0.0f;
+            out = decayExp (t, 0.05f) * filter1.process (noise()) * juce::jmin (t / 0.006f, 1.0f) * 0.9f;
+            break;
+        }
+
+        case 73:
+        {
+            if (ended (0.5f))
+                return 0.0f;
+            out = (0.5f * std::sin (twoPi * 48.0f * t) + 0.5f) * filter1.process (noise()) * decayExp (t, 0.07f) * 1.2f;
+            break;
+        }
+
+        case 75:
+        {
+            if (ended (0.3f))
+                return 0.0f;
+            out = decayExp (t, 0.035f) * std::sin (twoPi * 2500.0f * t) * 0.7f;
+            break;
+        }
+
+        default:
+        {
+            if (ended (0.8f))
+                return 0.0f;
+            const float f = midiToHz (drumNote);
+            out = std::sin (twoPi * f * t) * decayExp (t, 0.1f) * 0.5f;
+            break;
+        }
+    }
+
+    return out * velocity;
+}
+}
