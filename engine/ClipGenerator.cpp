@@ -267,7 +267,10 @@ void humanise (Clip& clip, int role, const GenParams& params)
             if (! anchored)
             {
                 const float u = stream.nextUnit();
-                n.start = std::max (0.0, n.start + (double) ((2.0f * u - 1.0f) * params.human) * 0.025);
+                // The offset is a scaled control, worked out in single precision like the
+                // draw and the amount it scales; only the sum is a start.
+                const float offset = (2.0f * u - 1.0f) * params.human * 0.025f;
+                n.start = std::max (0.0, n.start + (double) offset);
             }
 
             const float u = stream.nextUnit();

@@ -1,7 +1,283 @@
+#include "engine/SessionFiles.h"
+#include "engine/GenerationCommands.h"
+#include "engine/SessionTree.h"
+#include "engine/StoredXml.h"
 #include "processor/QueldProcessor.h"
 
-// Placeholder until the demo sessions land: the default session stands in for demo 0.
-void QueldProcessor::loadDemoSession (int)
+#include <algorithm>
+
+namespace ql
 {
-    applyEdit ([] (ql::Session& s) { s = ql::Session(); }, true);
+const DemoSession kDemoSessions[kNumDemoSessions] = {
+    { "PERREO TRISTE", 1, 9, true, 95.0, "guitarra ac\xc3\xbastica triste, arpegio lento con eco", 4821 },
+    { "TRAP OSCURO", 0, 1, true, 140.0, "piano oscuro con 808", 1203 },
+    { "DEMBOW CALLEJERO", 2, 7, true, 118.0, "dembow con guitarra r\xc3\xa1pida", 777 },
+    { "R&B NOCTURNO", 3, 3, true, 85.0, "piano el\xc3\xa9" "ctrico suave", 909 },
+    { "DRILL FR\xc3\x8dO", 4, 6, true, 142.0, "campanas oscuras", 3131 },
+    { "AFRO SUNSET", 5, 5, false, 105.0, "guitarra el\xc3\xa9" "ctrica alegre", 2024 },
+    { "LO-FI LLUVIA", 6, 0, false, 82.0, "piano suave lento", 88 },
+    { "POP RADIO", 7, 7, false, 110.0, "guitarra ac\xc3\xbastica rasgueo alegre", 515 },
+    { "CUMBIA SONIDERA", 8, 2, true, 96.0, "\xc3\xb3rgano y guiro", 1960 },
+    { "HOUSE CLUB", 9, 9, true, 124.0, "synth stab", 4040 },
+    { "SALSA BRAVA", 10, 0, true, 95.0, "piano montuno", 1971 },
+    { "CORRIDO TUMBADO", 11, 4, true, 128.0, "requinto melod\xc3\xad" "a triste", 2121 },
+};
+
+namespace
+{
+const char* const kExtension = ".queld";
+
+// Names that Windows reserves for devices, with or without an extension.
+bool isDeviceName (const juce::String& fileName)
+{
+    const auto base = fileName.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    static const char* const reserved[] = { "CON", "PRN", "AUX", "NUL" };
+    for (auto* r : reserved)
+        if (base == r)
+            return true;
+    if (base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")))
+        return base[3] >= '0' && base[3] <= '9';
+    return false;
+}
+} // namespace
+
+juce::StringArray demoSessionNames()
+{
+    juce::StringArray names;
+    for (const auto& d : kDemoSessions)
+        names.add (juce::String::fromUTF8 (d.name));
+    return names;
+}
+
+juce::File sessionsFolder()
+{
+    auto folder = userDataFolder().getChildFile ("Sesiones");
+    (void) folder.createDirectory();
+    return folder;
+}
+
+juce::Array<juce::File> listSessionFiles()
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (sessionsFolder(), false, "*",
+                                                            juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& f = entry.getFile();
+        if (f.getFileExtension().equalsIgnoreCase (kExtension))
+            files.add (f);
+    }
+
+    // juce::File orders by case-sensitive path on Linux; the list is ordered ignoring case,
+    // with the exact path only breaking ties so the order is always the same.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const int c = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+        return c != 0 ? c < 0 : a.getFullPathName().compare (b.getFullPathName()) < 0;
+    });
+    return files;
+}
+
+juce::File sessionFileForName (const juce::String& typedName)
+{
+    auto name = juce::File::createLegalFileName (typedName.trim());
+
+    // Control characters are not allowed on Windows and sessions travel between machines.
+    juce::String visible;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= 32 && *p != 127)
+            visible += *p;
+    name = visible.trim();
+
+    // Keep the file name within the 255 bytes a file system allows, leaving room for the
+    // extension and for the "_temp" and 8 hex digits of the temporary file it is written to.
+    const int maxBytes = 255 - (int) std::strlen (kExtension) - 5 - 8;
+    while (name.isNotEmpty() && (int) name.getNumBytesAsUTF8() > maxBytes)
+        name = name.dropLastCharacters (1);
+    name = name.trimEnd();
+
+    if (name.isEmpty() || isDeviceName (name))
+        return {};
+
+    // Built from the folder's path so nothing in the name ("~", "..") can be read as a
+    // path of its own; the parent check makes sure of it.
+    const auto folder = sessionsFolder();
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + kExtension);
+    if (file.getParentDirectory() != folder)
+        return {};
+    return file;
+}
+
+juce::String upperCaseSpanish (const juce::String& text)
+{
+    static const char* const pairs[][2] = {
+        { "\xc3\xa1", "\xc3\x81" }, { "\xc3\xa9", "\xc3\x89" }, { "\xc3\xad", "\xc3\x8d" },
+        { "\xc3\xb3", "\xc3\x93" }, { "\xc3\xba", "\xc3\x9a" }, { "\xc3\xb1", "\xc3\x91" },
+        { "\xc3\xbc", "\xc3\x9c" },
+    };
+    auto s = text;
+    for (const auto& p : pairs)
+        s = s.replace (juce::String::fromUTF8 (p[0]), juce::String::fromUTF8 (p[1]));
+    return s.toUpperCase();
+}
+
+SessionEdit editReplaceSession (Session loaded)
+{
+    return [loaded = std::move (loaded)] (Session& s)
+    {
+        const int sel = s.sel;
+        s = loaded;
+        s.sel = sel;
+    };
+}
+} // namespace ql
+
+//==============================================================================
+bool QueldProcessor::saveSession (const juce::String& typedName)
+{
+    const auto file = ql::sessionFileForName (typedName);
+    if (file == juce::File())
+        return false;
+
+    auto tree = ql::sessionToValueTree (session);
+    tree.setProperty ("name", ql::upperCaseSpanish (typedName.trim()), nullptr);
+
+    // JUCE writes beside the target and moves the result over it, so a failed write
+    // leaves the previous file as it was.
+    const auto xml = tree.createXml();
+    const bool written = xml != nullptr && xml->writeTo (file);
+
+    // The session takes the saved name only when the file holds it.
+    if (written)
+    {
+        const juce::ScopedLock sl (sessionLock);
+        session.name = tree.getProperty ("name").toString();
+    }
+
+    changeCounter.fetch_add (1);
+    return written;
+}
+
+bool QueldProcessor::loadSessionFile (const juce::File& file)
+{
+    // Far above any session the instrument writes; a larger file is not read into memory.
+    constexpr juce::int64 kMaxSessionFileBytes = 64 * 1024 * 1024;
+
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > kMaxSessionFileBytes)
+        return false;
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() == 0)
+        return false;
+
+    std::unique_ptr<juce::XmlElement> xml;
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        xml = ql::parseStoredXml (juce::String::createStringFromData (bytes, (int) size));
+    else if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        xml = ql::parseStoredXml (reinterpret_cast<const char*> (bytes) + 3, size - 3);
+    else
+        xml = ql::parseStoredXml (reinterpret_cast<const char*> (bytes), size);
+
+    if (xml == nullptr)
+        return false;
+
+    ql::Session loaded;
+    if (! ql::sessionFromValueTree (ql::storedXmlToTree (*xml), loaded))
+        return false;
+
+    applyEdit (ql::editReplaceSession (std::move (loaded)), true);
+    return true;
+}
+
+void QueldProcessor::loadDemoSession (int index)
+{
+    const auto& demo = ql::kDemoSessions[juce::jlimit (0, ql::kNumDemoSessions - 1, index)];
+
+    pushUndo();
+    const int sel = session.sel;
+
+    {
+        ql::Session s;
+        s.name = juce::String::fromUTF8 (demo.name);
+        s.style = demo.style;
+        s.key = demo.key;
+        s.minor = demo.minor;
+        s.bpm = demo.bpm;
+        s.prompt = juce::String::fromUTF8 (demo.prompt);
+        s.seed = demo.seed;
+        s.keyAuto = false;
+        s.seedLock = true;
+        s.sel = sel;
+
+        const juce::ScopedLock sl (sessionLock);
+        session = std::move (s);
+    }
+
+    const auto undoBefore = undoStack;
+
+    {
+        const juce::ScopedLock sl (sessionLock);
+        session.sel = 0;
+    }
+    generateAll();
+    {
+        const juce::ScopedLock sl (sessionLock);
+        session.seedLock = false;
+        session.sel = sel;
+    }
+
+    // The composing inside pushed a step of its own; the demo load is one step.
+    undoStack = undoBefore;
+
+    changeCounter.fetch_add (1);
+    publishPlayState();
+}
+
+void QueldProcessor::randomSession()
+{
+    pushUndo();
+    const int sel = session.sel;
+
+    {
+        auto& random = ql::threadRandom();
+        ql::Session s;
+        s.style = random.nextInt (ql::kNumStyles);
+        s.key = random.nextInt (12);
+        s.minor = random.nextFloat() < 0.72f;
+        s.bpm = (double) (ql::kStyleTempo[s.style] + random.nextInt (7) - 3);
+        s.energy = 0.45f + 0.45f * random.nextFloat();
+        s.cplx = 0.25f + 0.5f * random.nextFloat();
+        s.creat = 0.4f + 0.5f * random.nextFloat();
+        s.name = juce::String::fromUTF8 ("SESI\xc3\x93N ALEATORIA");
+        s.keyAuto = false;
+        s.sel = sel;
+
+        const juce::ScopedLock sl (sessionLock);
+        session = std::move (s);
+    }
+
+    const auto undoBefore = undoStack;
+    generateAll();
+    undoStack = undoBefore;
+}
+
+void QueldProcessor::stepSession (int direction)
+{
+    const auto names = ql::demoSessionNames();
+    const auto files = ql::listSessionFiles();
+    const int total = names.size() + files.size();
+
+    int a = names.indexOf (session.name); // exact, letter case included
+    if (a < 0)
+        for (int i = 0; i < files.size(); ++i)
+            if (files[i].getFileNameWithoutExtension().equalsIgnoreCase (session.name))
+                a = names.size() + i; // the last match wins
+
+    const int idx = (total + ((a >= 0 ? a + direction : 0) % total)) % total;
+    if (idx < names.size())
+        loadDemoSession (idx);
+    else
+        loadSessionFile (files[idx - names.size()]);
 }

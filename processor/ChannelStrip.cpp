@@ -29,8 +29,7 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
     if (filtering)
     {
         filterLeft.setup (sampleRate, cutoff, 0.15f);
-        filterRight.g = filterLeft.g;
-        filterRight.k = filterLeft.k;
+        filterRight.setCoefficients (filterLeft.g, filterLeft.k);
     }
 
     const float driveGain = 1.0f + 9.0f * s.drv;

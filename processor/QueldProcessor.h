@@ -105,7 +105,11 @@ public:
 
     //==============================================================================
     // Session files, demo and random sessions
+    bool saveSession (const juce::String& typedName);
+    bool loadSessionFile (const juce::File& file);
     void loadDemoSession (int index);
+    void randomSession();
+    void stepSession (int direction);
 
     //==============================================================================
     // Play snapshot

@@ -53,6 +53,7 @@ public:
     const Preset* preset = nullptr;
     std::shared_ptr<Sample> sample;
     double sampleRate = 48000.0;
+    float inverseSampleRate = 1.0f / 48000.0f;
     std::uint64_t samplesElapsed = 0;
     float velocity = 0.0f;
     float pan = 0.0f;
@@ -116,10 +117,21 @@ public:
     float noteHz = 440.0f;
     float fmDecayTime = 1.0f;
     float sawCutoffBase = 90.0f;
-    float sawKeyTrack = 1.0f;
+    float sawLevel = 0.22f; // velocity and saw-count scaling
     double sampleStep = 1.0;
+    float driveNorm = 1.0f;
     double lastPitchArgument = -1.0e9;
     float lastPitchHz = 0.0f;
+
+    // The engines' exponential decays, stepped per sample.
+    ExpDecay hammerDecay;                          // felt piano
+    ExpDecay fmIndexDecay, tineDecay, fmAmpDecay;  // electric piano, bells
+    ExpDecay percussionDecay;                      // organ
+    ExpDecay dropDecay, levelDecay, clickDecay;    // 808
+    ExpDecay scoopDecay;                           // vocal
+    ExpDecay kickPitchDecay, kickClickDecay, kickToneDecay;
+    float kickDriveNorm = 1.0f;
+    SineRotor vibratoRotor;                        // superSaw, vocal
 
 private:
     float noise()
@@ -144,9 +156,9 @@ private:
     void glide() { currentPitch += (targetPitch - currentPitch) * glideCoefficient; }
 
     float renderPluck();
-    float renderFeltPiano (float t);
-    float renderFm (float t);
-    float renderOrgan (float t);
+    float renderFeltPiano();
+    float renderFm();
+    float renderOrgan();
     float renderSuperSaw (float t);
     float render808 (float t);
     float renderVocal (float t);

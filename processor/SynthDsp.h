@@ -83,21 +83,88 @@ struct Svf
     void setup (double sampleRate, double frequency, float resonance)
     {
         const double f = std::clamp (frequency, 20.0, 0.45 * sampleRate);
-        g = (float) std::tan (3.14159265358979323846 * f / sampleRate);
-        k = 2.0f - 1.9f * std::clamp (resonance, 0.0f, 0.95f);
+        setCoefficients ((float) std::tan (3.14159265358979323846 * f / sampleRate),
+                         2.0f - 1.9f * std::clamp (resonance, 0.0f, 0.95f));
+    }
+
+    // Takes g and k (from another filter's set-up) and works out the per-sample gains once.
+    void setCoefficients (float newG, float newK)
+    {
+        g = newG;
+        k = newK;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
     }
 
     void clear() { ic1 = ic2 = 0.0f; }
 
     float processLowPass (float x)
     {
-        const float a1 = 1.0f / (1.0f + g * (g + k));
-        const float a2 = g * a1;
         const float m1 = a1 * ic1 + a2 * (x - ic2);
         const float m2 = ic2 + g * m1;
         ic1 = 2.0f * m1 - ic1;
         ic2 = 2.0f * m2 - ic2;
         return m2;
     }
+
+private:
+    float a1 = 1.0f / (1.0f + 0.5f * (0.5f + 1.4f)), a2 = 0.5f * a1;
 };
+}
+
+namespace ql::syn
+{
+// exp (-t / tau) at t = 1, 2, 3 ... samples, one multiplication per sample instead of an exp.
+struct ExpDecay
+{
+    double value = 0.0, factor = 0.0;
+
+    void start (double tau, double sampleRate)
+    {
+        factor = tau > 0.0 ? std::exp (-1.0 / (tau * sampleRate)) : 0.0;
+        value = factor;
+    }
+
+    float next()
+    {
+        const float v = (float) value;
+        value *= factor;
+        if (value < 1.0e-30) // far below anything audible; stays 0 rather than going denormal
+            value = 0.0;
+        return v;
+    }
+};
+}
+
+namespace ql::syn
+{
+// sin (2 pi f n / sampleRate) at n = 1, 2, 3 ... by rotating a phasor in double precision.
+struct SineRotor
+{
+    double c = 1.0, s = 0.0, rc = 1.0, rs = 0.0;
+
+    void start (double hz, double sampleRate)
+    {
+        const double w = 2.0 * 3.14159265358979323846 * hz / sampleRate;
+        rc = std::cos (w);
+        rs = std::sin (w);
+        c = 1.0;
+        s = 0.0;
+    }
+
+    float next()
+    {
+        const double nc = c * rc - s * rs;
+        s = s * rc + c * rs;
+        c = nc;
+        return (float) s;
+    }
+};
+
+// 2^x for |x| below about 0.01 (vibrato-sized bends in octaves), exact to single precision.
+inline float exp2Small (float x)
+{
+    const float y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
 }

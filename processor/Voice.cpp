@@ -31,6 +31,7 @@ Voice::Voice()
 void Voice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    inverseSampleRate = (float) (1.0 / newSampleRate);
     envelope.setSampleRate (newSampleRate);
     line.assign ((size_t) lineSize, 0.0f);
     active = false;
@@ -136,6 +137,7 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
                 const double ti = std::pow (261.0 / f0, 0.45) * 3.2 * p.p1 / (1.0 + 0.4 * (i - 1));
                 partialDecay[k] = (float) std::exp (-6.9 / (ti * sampleRate));
             }
+            hammerDecay.start (0.006, sampleRate);
             break;
         }
 
@@ -146,6 +148,9 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             phase[0] = phase[1] = phase[2] = 0.0f;
             noteHz = midiToHz (note);
             fmDecayTime = std::pow (261.0f / noteHz, 0.3f) * p.p2;
+            fmIndexDecay.start (kind == EngineKind::electricPiano ? 0.45 : 1.2, sampleRate);
+            tineDecay.start (0.05, sampleRate);
+            fmAmpDecay.start (fmDecayTime, sampleRate);
             break;
         }
 
@@ -154,6 +159,7 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             setEnvelope (a + 0.006f, 0.05f, 0.95f, 0.3f * r + 0.06f);
             std::fill (std::begin (organPhase), std::end (organPhase), 0.0f);
             noteHz = midiToHz (note);
+            percussionDecay.start (0.12, sampleRate);
             break;
         }
 
@@ -173,6 +179,8 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             sawFilterRight.clear();
             glideCoefficient = 1.0 - std::exp (-1.0 / (sampleRate * 0.03));
             sawCutoffBase = 90.0f * std::pow (130.0f, p.p2);
+            sawLevel = velocity * 0.22f / std::sqrt ((float) sawCount);
+            vibratoRotor.start (5.0, sampleRate);
             break;
         }
 
@@ -182,6 +190,10 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             releaseFactor = (float) std::exp (-1.0 / ((double) releaseTime * sampleRate));
             phase[0] = 0.0f;
             glideCoefficient = 1.0 - std::exp (-1.0 / (juce::jmax ((double) p.p3, 0.005) * 0.35 * sampleRate));
+            driveNorm = 1.0f / std::tanh (7.0f * p.p0 + 1.0f);
+            dropDecay.start (0.035, sampleRate);
+            levelDecay.start (p.p1, sampleRate);
+            clickDecay.start (0.003, sampleRate);
             break;
         }
 
@@ -193,6 +205,9 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             if (vowel >= 3)
                 vowel = settings.noteCount % 5; // successive notes change vowel
             vowel = juce::jlimit (0, 4, vowel);
+            noteHz = midiToHz (note);
+            scoopDecay.start (0.03, sampleRate);
+            vibratoRotor.start (5.6, sampleRate);
             filter1.clear();
             filter2.clear();
             filter3.clear();
@@ -254,10 +269,10 @@ float Voice::nextSample()
     switch (kind)
     {
         case EngineKind::pluckedString: return renderPluck();
-        case EngineKind::feltPiano:     return renderFeltPiano (t);
+        case EngineKind::feltPiano:     return renderFeltPiano();
         case EngineKind::electricPiano:
-        case EngineKind::bell:          return renderFm (t);
-        case EngineKind::organ:         return renderOrgan (t);
+        case EngineKind::bell:          return renderFm();
+        case EngineKind::organ:         return renderOrgan();
         case EngineKind::superSaw:      return renderSuperSaw (t);
         case EngineKind::sub808:        return render808 (t);
         case EngineKind::vocal:         return renderVocal (t);
@@ -313,7 +328,7 @@ float Voice::renderPluck()
     return out * releaseLevel * 0.5f;
 }
 
-float Voice::renderFeltPiano (float t)
+float Voice::renderFeltPiano()
 {
     float sum = 0.0f;
     for (int k = 0; k < partialCount; ++k)
@@ -343,7 +358,7 @@ float Voice::renderFeltPiano (float t)
     hammerNoise += (noise() - hammerNoise) * 0.25f;
 
     const float env = nextEnvelope();
-    const float out = env * (sum + decayExp (t, 0.006f) * hammerNoise * 0.4f * velocity) * velocity * 0.2f;
+    const float out = env * (sum + hammerDecay.next() * hammerNoise * 0.4f * velocity) * velocity * 0.2f;
 
     if (! envelope.isActive())
         active = false;
@@ -351,30 +366,29 @@ float Voice::renderFeltPiano (float t)
     return out;
 }
 
-float Voice::renderFm (float t)
+float Voice::renderFm()
 {
     const bool electric = kind == EngineKind::electricPiano;
-    const float f = noteHz;
-    const float sr = (float) sampleRate;
-    const float index = 0.25f + preset->p0 * velocity * decayExp (t, electric ? 0.45f : 1.2f);
+    const float f = noteHz * inverseSampleRate; // cycles per sample
+    const float index = 0.25f + preset->p0 * velocity * fmIndexDecay.next();
 
-    phase[1] += preset->p1 * f / sr;
+    phase[1] += preset->p1 * f;
     wrapPhase (phase[1]);
-    phase[0] += f / sr;
+    phase[0] += f;
     wrapPhase (phase[0]);
 
     float g = std::sin (std::sin (twoPi * phase[1]) * index + twoPi * phase[0]);
 
     if (electric)
     {
-        phase[2] += 7.0f * f / sr;
+        phase[2] += 7.0f * f;
         wrapPhase (phase[2]);
-        const float tine = decayExp (t, 0.05f);
+        const float tine = tineDecay.next();
         if (tine > 0.0f)
             g += 0.12f * tine * std::sin (twoPi * phase[2]);
     }
 
-    const float decay = decayExp (t, fmDecayTime);
+    const float decay = fmAmpDecay.next();
     const float env = nextEnvelope();
 
     // The decay floor only counts once the attack is over: a slow attack starts below it.
@@ -384,12 +398,12 @@ float Voice::renderFm (float t)
     return env * decay * g * velocity * 0.2f;
 }
 
-float Voice::renderOrgan (float t)
+float Voice::renderOrgan()
 {
     static constexpr float ratios[7] = { 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f };
     static constexpr float levels[7] = { 0.6f, 1.0f, 0.5f, 0.55f, 0.35f, 0.28f, 0.15f };
 
-    const float base = noteHz * 1.0003f / (float) sampleRate;
+    const float base = noteHz * 1.0003f * inverseSampleRate;
     float sum = 0.0f;
     float third = 0.0f;
 
@@ -403,7 +417,7 @@ float Voice::renderOrgan (float t)
             third = s;
     }
 
-    sum += decayExp (t, 0.12f) * third * preset->p0;
+    sum += percussionDecay.next() * third * preset->p0;
 
     const float env = nextEnvelope();
     if (! envelope.isActive())
@@ -417,12 +431,16 @@ float Voice::renderSuperSaw (float t)
     const Preset& p = *preset;
     glide();
 
+    const float vibratoWave = vibratoRotor.next(); // sin (2 pi 5 t)
     float vibrato = 0.0f;
     if (p.p4 > 0.3f && t > 0.3f)
-        vibrato = 0.06f * std::sin (twoPi * 5.0f * t);
+        vibrato = 0.06f * vibratoWave;
 
-    const float f = pitchToHz (currentPitch + vibrato);
-    const float fPerSample = f / (float) sampleRate;
+    // 2^(v / 12) on the settled pitch: the exact pitch function only runs while the pitch moves.
+    float f = pitchToHz (currentPitch);
+    if (vibrato != 0.0f)
+        f *= exp2Small (vibrato * (1.0f / 12.0f));
+    const float fPerSample = f * inverseSampleRate;
 
     float sumL = 0.0f, sumR = 0.0f;
     for (int i = 0; i < sawCount; ++i)
@@ -457,12 +475,11 @@ float Voice::renderSuperSaw (float t)
                            * (1.0f + 6.0f * p.p3 * decayExp (t, juce::jmax (p.p6, 0.02f)) * velocity)
                            * std::pow (f / 261.0f, 0.3f);
         sawFilterLeft.setup (sampleRate, cutoff, p.p7);
-        sawFilterRight.g = sawFilterLeft.g;
-        sawFilterRight.k = sawFilterLeft.k;
+        sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
     }
 
     const float env = nextEnvelope();
-    const float scale = env * velocity * 0.22f / std::sqrt ((float) sawCount);
+    const float scale = env * sawLevel;
 
     right = sawFilterRight.processLowPass (sumR) * scale;
     const float out = sawFilterLeft.processLowPass (sumL) * scale;
@@ -478,15 +495,19 @@ float Voice::render808 (float t)
     const Preset& p = *preset;
     glide();
 
-    const float f = pitchToHz (currentPitch + p.p2 * decayExp (t, 0.035f));
-    phase[0] += f / (float) sampleRate;
+    float f = pitchToHz (currentPitch);
+    // Below a millionth of a semitone the drop no longer changes a single-precision frequency.
+    const float drop = p.p2 * dropDecay.next(); // semitones
+    if (std::abs (drop) > 1.0e-6f)
+        f *= std::exp2 (drop * (1.0f / 12.0f));
+    phase[0] += f * inverseSampleRate;
     wrapPhase (phase[0]);
 
-    const float level = decayExp (t, p.p1) * juce::jmin (t / 0.0012f, 1.0f);
-    const float clickEnv = decayExp (t, 0.003f);
+    const float level = levelDecay.next() * juce::jmin (t / 0.0012f, 1.0f);
+    const float clickEnv = clickDecay.next();
     const float click = clickEnv > 0.0f ? clickEnv * std::sin (twoPi * 2200.0f * t) * p.p4 * 0.5f : 0.0f;
     const float drive = 7.0f * p.p0 + 1.0f;
-    const float y = std::tanh ((click + std::sin (twoPi * phase[0])) * drive) / std::tanh (drive);
+    const float y = std::tanh ((click + std::sin (twoPi * phase[0])) * drive) * driveNorm;
 
     if (releasing)
     {
@@ -504,11 +525,13 @@ float Voice::render808 (float t)
 float Voice::renderVocal (float t)
 {
     const Preset& p = *preset;
-    const float scoop = -0.8f * decayExp (t, 0.03f);
-    const float vibrato = t > 0.15f ? std::sin (twoPi * 5.6f * t) * p.p2 * 0.25f : 0.0f;
+    const float scoop = -0.8f * scoopDecay.next();
+    const float vibratoWave = vibratoRotor.next(); // sin (2 pi 5.6 t)
+    const float vibrato = t > 0.15f ? vibratoWave * p.p2 * 0.25f : 0.0f;
 
-    const float f = pitchToHz ((double) note + (double) (scoop + vibrato));
-    const float inc = f / (float) sampleRate;
+    const float bend = scoop + vibrato; // semitones
+    const float f = bend != 0.0f ? noteHz * std::exp2 (bend * (1.0f / 12.0f)) : noteHz;
+    const float inc = f * inverseSampleRate;
     phase[0] += inc;
     if (phase[0] >= 1.0f)
         phase[0] -= 1.0f;

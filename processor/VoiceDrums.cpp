@@ -34,6 +34,14 @@ void Voice::setupDrum()
 
     const auto& kit = kDrumKits[juce::jlimit (0, 4, drumKit)];
 
+    if (drumNote == 36)
+    {
+        kickPitchDecay.start (kit.kickPitchTime, sampleRate);
+        kickClickDecay.start (0.002, sampleRate);
+        kickToneDecay.start (kit.kickDecay, sampleRate);
+        kickDriveNorm = 1.0f / std::tanh (kit.kickDrive * 4.0f + 1.0f);
+    }
+
     switch (drumNote)
     {
         case 37: filter1.setBandPass (sampleRate, 2400.0, 3.0); break;
@@ -87,12 +95,12 @@ float Voice::renderDrum (float t)
         {
             if (ended (6.0f * k.kickDecay))
                 return 0.0f;
-            const float freq = (k.kickStartHz - k.kickEndHz) * decayExp (t, k.kickPitchTime) + k.kickEndHz;
+            const float freq = (k.kickStartHz - k.kickEndHz) * kickPitchDecay.next() + k.kickEndHz;
             const float tone = advanceTone (freq);
             const float d = k.kickDrive * 4.0f + 1.0f;
             const float n = noise();
-            out = std::tanh ((decayExp (t, 0.002f) * n * k.kickClick + decayExp (t, k.kickDecay) * tone) * d)
-                / std::tanh (d);
+            out = std::tanh ((kickClickDecay.next() * n * k.kickClick + kickToneDecay.next() * tone) * d)
+                * kickDriveNorm;
             break;
         }
 

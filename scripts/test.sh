@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything, builds the tests with JUCE's assertions and the sanitizers, runs every
-# test (unit tests and the VST3 host test), then builds the Release deliverables.
+# test (unit tests and the VST3 host test), then builds the Release deliverables, and last
+# cross-builds them for Windows and tests those under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$QUELD_ROOT/scripts/setup.sh"
@@ -17,5 +18,8 @@ release="$QUELD_ROOT/build/release"
 cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF
 cmake --build "$release" -j "$QUELD_JOBS"
 
-# The test summary last, so it closes the output.
+bash "$QUELD_ROOT/scripts/test-windows.sh"
+
+# The test summaries last, so they close the output (the Linux one on the last line).
+grep -E '^[0-9]+% tests passed' "$QUELD_ROOT/build/windows/ctest.log" | tail -n 1 | sed 's/^/Windows, under Wine: /'
 grep -E '^[0-9]+% tests passed' "$debug/ctest.log" | tail -n 1

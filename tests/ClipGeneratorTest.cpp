@@ -245,6 +245,20 @@ TEST (ClipGenerator, BassRootsFollowTheRegisterAndVariant)
         for (const auto& n : clip.notes)
             EXPECT_EQ (n.pitch, c.root) << "chord root " << c.chordRoot;
     }
+
+    // With complexity, later hits may take the octave or the fifth: on C, U = 36 and the
+    // fifth above (43) passes the limit 42, so the fifth sounds below the root, at 31.
+    std::set<int> pitches;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        auto p = plainParams (ql::POP, 4);
+        p.cplx = 1.0f;
+        p.seed = seed;
+        p.chords = { { 0, 0 } };
+        for (const auto& n : ql::generateClip (1, p).notes)
+            pitches.insert (n.pitch);
+    }
+    EXPECT_EQ (pitches, (std::set<int> { 31, 36, 48 }));
 }
 
 TEST (ClipGenerator, BassEnergyThinsHitsAndTrapFollowsTheKick)
@@ -345,6 +359,42 @@ TEST (ClipGenerator, PadHoldsRepeatedChordsAndScalesVelocityByEnergy)
         }
     }
     EXPECT_EQ (starts, (std::set<double> { 0.0, 8.0, 12.0 }));
+}
+
+// One up-stroke of a C major bar followed through the strum and the humanisation, draw by
+// draw: timing then dynamics per note, the offset scaled in single precision, then the energy.
+TEST (ClipGenerator, HumanisationWorksNoteByNoteInProductionOrder)
+{
+    auto p = plainParams (ql::CUMBIA, 1); // "..U...U...U...U.": the first stroke is at beat 0.5
+    p.chords = { { 0, 0 } };
+    p.human = 0.3f;
+    p.energy = 0.7f;
+    const auto clip = ql::generateClip (0, p);
+    ASSERT_EQ (clip.notes.size(), 16u);
+
+    ql::Rng strum (static_cast<std::uint32_t> (ql::mixSeed (p.seed, 55u * 0x9E3779B1u)));
+    ql::Rng human (static_cast<std::uint32_t> (ql::mixSeed (p.seed, 0x2F740F73u)));
+    const int pitches[] = { 72, 67, 64, 60 };
+    bool singleDiffersFromDouble = false;
+    for (int k = 0; k < 4; ++k)
+    {
+        float vel = juce::jlimit (0.05f, 1.0f, 0.6f - 0.02f * (float) k + (2.0f * strum.nextUnit() - 1.0f) * 0.04f);
+        const float ut = human.nextUnit();
+        const float offset = (2.0f * ut - 1.0f) * p.human * 0.025f;
+        const double start = 0.5 + 0.018 * k + (double) offset;
+        const float ud = human.nextUnit();
+        vel = juce::jlimit (0.05f, 1.0f, vel * (1.0f - ud * p.human * 0.18f));
+        vel = juce::jlimit (0.05f, 1.0f, vel * (p.energy * 0.22f + 0.82f));
+
+        const auto& n = clip.notes[(size_t) k];
+        EXPECT_EQ (n.pitch, pitches[k]);
+        EXPECT_EQ (n.start, start) << "string " << k; // exact: the same operations in the same order
+        EXPECT_EQ (n.velocity, vel) << "string " << k;
+
+        const double inDouble = 0.5 + 0.018 * k + (double) ((2.0f * ut - 1.0f) * p.human) * 0.025;
+        singleDiffersFromDouble = singleDiffersFromDouble || inDouble != start;
+    }
+    EXPECT_TRUE (singleDiffersFromDouble); // the case tells the two precisions apart
 }
 
 TEST (ClipGenerator, HumanisationLeavesOnBeatKicksAndNothingWithoutHuman)

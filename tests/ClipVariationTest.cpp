@@ -5,6 +5,7 @@
 #include "engine/ClipVariation.h"
 #include "engine/GenerationCommands.h"
 #include "engine/ScaleTheory.h"
+#include "engine/Seeds.h"
 
 #include <map>
 #include <set>
@@ -221,6 +222,51 @@ TEST (ClipVariation, PadsChangeOnlyVelocityAndKeysEitherVelocityOrPitch)
         EXPECT_GT (pitchChanges, 0);
         EXPECT_GT (velocityChanges, 0);
     }
+}
+
+// Keys, draw by draw: selection, velocity-or-pitch, then either the velocity draw alone or the
+// pitch draw followed by the timing draw (and its direction when it moves).
+TEST (ClipVariation, KeysDrawOrderNoteByNote)
+{
+    ql::Clip clip;
+    clip.used = true;
+    clip.bars = 4;
+    for (int i = 0; i < 16; ++i)
+        clip.notes.push_back ({ 60 + (i * 5) % 12, (double) i, 0.5, 0.7f });
+
+    auto params = variationParams (ql::POP, 4242u);
+    params.root = 0;
+    params.minor = false;
+    const float amount = 0.7f;
+    auto varied = clip;
+    ql::varyClip (varied, 3, params, amount);
+
+    ql::Rng r (static_cast<std::uint32_t> (ql::mixSeed (4242u, 0x0244D2BBu)));
+    auto expected = clip.notes;
+    int velocityOnly = 0, firstVelocityOnly = -1, pitched = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        auto& n = expected[i];
+        if (! (r.nextUnit() < amount))
+            continue;
+        if (r.nextUnit() < 0.5f)
+        {
+            n.velocity = juce::jlimit (0.1f, 1.0f, n.velocity + (2.0f * r.nextUnit() - 1.0f) * 0.15f);
+            firstVelocityOnly = firstVelocityOnly < 0 ? (int) i : firstVelocityOnly;
+            ++velocityOnly;
+            continue;
+        }
+        const int d = r.nextUnit() < 0.5f ? 2 : -2;
+        n.pitch = juce::jlimit (12, 120, ql::snapToScale (n.pitch + d, 0, false, d));
+        if (r.nextUnit() < 0.3f)
+            n.start = std::max (0.0, n.start + (r.nextUnit() < 0.5f ? 0.25 : -0.25));
+        ++pitched;
+    }
+
+    ASSERT_GT (velocityOnly, 0);
+    ASSERT_GT (pitched, 0);
+    ASSERT_LT (firstVelocityOnly, 12); // later notes depend on the velocity path's draw count
+    EXPECT_TRUE (sameNotes (varied.notes, expected)); // starts stay a beat apart: order is kept
 }
 
 TEST (ClipVariation, PitchesEndInsideTheRangeAndAudioEditIsCleared)

@@ -54,7 +54,9 @@ TEST (Presets, NamesDescriptionsAndParameters)
             const bool isTuba = p.name == "Tuba";
             EXPECT_EQ (p.mono, role == 1) << p.name;
             if (p.engine == (int) EngineKind::superSaw)
+            {
                 EXPECT_EQ ((int) p.p0 == 1, isTuba) << p.name;
+            }
             EXPECT_TRUE (p.name.isNotEmpty() && p.description.isNotEmpty());
         }
     }

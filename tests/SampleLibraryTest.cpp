@@ -18,7 +18,7 @@ juce::StringArray paths (const std::vector<ql::LibraryItem>& items, const juce::
 {
     juce::StringArray out;
     for (const auto& i : items)
-        out.add (i.category + ":" + juce::File (i.path).getRelativePathFrom (root));
+        out.add (i.category + ":" + juce::File (i.path).getRelativePathFrom (root).replaceCharacter ('\\', '/'));
     return out;
 }
 }
@@ -35,8 +35,11 @@ TEST (SampleLibrary, ScanFindsCategoriesInOrderIgnoringCase)
     root.deleteRecursively();
     EXPECT_TRUE (ql::scanLibrary (0).empty()); // no library installed
 
-    // Two spellings of one category: the sorted last one serves it.
+#ifndef _WIN32
+    // Two spellings of one category: the sorted last one serves it (on a file system that
+    // ignores case, as Windows' does, both spellings are one folder).
     touch (root.getChildFile ("PLUCKS/ignored.wav"));
+#endif
     touch (root.getChildFile ("plucks/b.WAV"));
     touch (root.getChildFile ("plucks/A.wav"));
     touch (root.getChildFile ("plucks/sub/deeper/c.Flac"));

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #ifndef _WIN32
  #include <unistd.h>
+#else
+ #define NOMINMAX
+ #define WIN32_LEAN_AND_MEAN
+ #include <windows.h>
+ #include <iostream>
 #endif
 
 namespace
@@ -21,7 +26,17 @@ class AssertionLogger : public juce::Logger
 
 int main (int argc, char** argv)
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    // On Windows the user data folder is the shell's Documents folder, which a process cannot
+    // redirect. The tests run under Wine with a prefix and a HOME private to the build tree
+    // (scripts/wine-run.sh), so the Documents folder they write into is a throwaway there; on a
+    // real Windows machine it would be the user's own, so refuse to run there.
+    if (GetProcAddress (GetModuleHandleA ("ntdll.dll"), "wine_get_version") == nullptr)
+    {
+        std::cerr << "The tests write into the Documents folder: run them under Wine (scripts/wine-run.sh)." << std::endl;
+        return 2;
+    }
+#else
     char pattern[] = "/tmp/queld-test-home-XXXXXX";
     if (const char* dir = mkdtemp (pattern))
         setenv ("HOME", dir, 1);

@@ -1,0 +1,245 @@
+// Sound engine benchmark: one voice of every preset and kind, then the worst case of all six
+// tracks with 20 held voices each on their heaviest presets through full strips, sends and delay.
+// Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
+#include "processor/ChannelStrip.h"
+#include "processor/Synth.h"
+#include "processor/TempoDelay.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+struct Figures
+{
+    double microsPerBlock;
+    double realTimeFactor;
+};
+
+double secondsSince (juce::int64 start)
+{
+    return (double) (juce::Time::getHighResolutionTicks() - start)
+         / (double) juce::Time::getHighResolutionTicksPerSecond();
+}
+
+// Notes a track keeps held: melodic tracks a spread of pitches, drums one of each sound.
+std::vector<int> heldNotes (int role, int count)
+{
+    static const int drumNotes[] = { 36, 37, 38, 39, 42, 45, 46, 48, 49, 50, 51, 56, 63, 64, 70, 73, 75, 60, 65, 72 };
+    std::vector<int> notes;
+    for (int i = 0; i < count; ++i)
+        notes.push_back (role == 2 ? drumNotes[i % 20] : (role == 1 ? 28 : 40) + (i * 5) % 36);
+    return notes;
+}
+
+// Restarts every note whose voice has ended, so the voices stay sounding for the whole run.
+void keepSounding (ql::syn::Synth& synth, const std::vector<int>& notes)
+{
+    for (int note : notes)
+    {
+        bool sounding = false;
+        for (const auto& v : synth.voices)
+            sounding = sounding || (v.active && v.note == note);
+        if (! sounding)
+            synth.noteOn (note, 0.9f);
+    }
+}
+
+Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
+                      int note = -1)
+{
+    ql::syn::Synth synth;
+    synth.prepare (kRate);
+    synth.setInstrument (role, presetIndex, sample);
+    const std::vector<int> notes { note >= 0 ? note : (role == 1 ? 36 : (role == 2 ? 38 : 60)) };
+
+    std::vector<float> left (kBlock), right (kBlock);
+    const int blocks = (int) (audioSeconds * kRate / kBlock);
+    double busy = 0.0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        keepSounding (synth, notes);
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        const auto start = juce::Time::getHighResolutionTicks();
+        synth.render (left.data(), right.data(), kBlock);
+        busy += secondsSince (start);
+    }
+
+    return { busy * 1.0e6 / blocks, blocks * kBlock / kRate / busy };
+}
+
+// The machine is shared: the fastest of a few runs is the figure least disturbed by other work.
+template <typename Run>
+Figures bestOf (int runs, Run&& run)
+{
+    Figures best { 1.0e30, 0.0 };
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto f = run();
+        if (f.microsPerBlock < best.microsPerBlock)
+            best = f;
+    }
+    return best;
+}
+
+std::shared_ptr<ql::syn::Sample> makeSample()
+{
+    auto s = std::make_shared<ql::syn::Sample>();
+    const int n = 2 * 44100;
+    s->audio.setSize (2, n + 4);
+    s->audio.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = 0.5f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * i / 44100.0);
+        s->audio.setSample (0, i, v);
+        s->audio.setSample (1, i, v);
+    }
+    s->sampleRate = 44100.0;
+    s->rootNote = 57;
+    return s;
+}
+
+const char* kindName (int engine)
+{
+    static const char* names[] = { "pluckedString", "feltPiano", "electricPiano", "organ", "bell",
+                                   "superSaw", "sub808", "vocal", "drumKit", "sample" };
+    return names[juce::jlimit (0, 9, engine)];
+}
+}
+
+int main()
+{
+    std::printf ("QUELD sound engine benchmark: %.0f Hz, blocks of %d samples\n\n", kRate, kBlock);
+
+    // One voice of every preset, and of a sample.
+    std::printf ("One voice per preset (best of 9 runs of 2 s of audio)\n");
+    std::printf ("%-6s %-16s %-16s %12s %14s\n", "role", "preset", "kind", "us/block", "x real time");
+
+    double heaviest[6] = {};
+    int heaviestPreset[6] = {};
+    double worstSingle = 1.0e30;
+
+    for (int role = 0; role < 6; ++role)
+    {
+        const auto& list = ql::syn::presetList (role);
+        for (int i = 0; i < (int) list.size(); ++i)
+        {
+            const auto f = bestOf (9, [&] { return timeOneVoice (role, i, {}, 2.0); });
+            std::printf ("%-6d %-16s %-16s %12.2f %14.0f\n", role, list[(size_t) i].name.toRawUTF8(),
+                         kindName (list[(size_t) i].engine), f.microsPerBlock, f.realTimeFactor);
+            if (f.microsPerBlock > heaviest[role])
+            {
+                heaviest[role] = f.microsPerBlock;
+                heaviestPreset[role] = i;
+            }
+            worstSingle = std::min (worstSingle, f.realTimeFactor);
+        }
+    }
+
+    // Every drum sound of the heaviest kit on its own.
+    {
+        const int drums[] = { 36, 37, 38, 39, 42, 45, 46, 49, 51, 56, 63, 64, 70, 73, 75, 60 };
+        std::printf ("Drum sounds of kit %d:", heaviestPreset[2]);
+        for (int n : drums)
+        {
+            const auto f = bestOf (9, [&] { return timeOneVoice (2, heaviestPreset[2], {}, 1.0, n); });
+            std::printf (" %d: %.0fx", n, f.realTimeFactor);
+            worstSingle = std::min (worstSingle, f.realTimeFactor);
+        }
+        std::printf ("\n");
+    }
+
+    const auto sample = makeSample();
+    const auto sampleFigures = bestOf (9, [&] { return timeOneVoice (0, 0, sample, 2.0); });
+    std::printf ("%-6s %-16s %-16s %12.2f %14.0f\n", "-", "(test sine)", "sample", sampleFigures.microsPerBlock,
+                 sampleFigures.realTimeFactor);
+    worstSingle = std::min (worstSingle, sampleFigures.realTimeFactor);
+    std::printf ("Slowest single voice: %.0fx real time (target 400x)\n\n", worstSingle);
+
+    // The worst case: every track on its heaviest preset, 20 held voices (mono presets hold one),
+    // every strip stage and both sends on, and the delay.
+    std::unique_ptr<ql::syn::Synth> synths[6];
+    ql::ChannelStrip strips[6];
+    ql::TempoDelay delay;
+    std::vector<int> notes[6];
+    for (int t = 0; t < 6; ++t)
+    {
+        synths[t] = std::make_unique<ql::syn::Synth>();
+        synths[t]->prepare (kRate);
+        synths[t]->setInstrument (t, heaviestPreset[t], {});
+        strips[t].prepare (kRate);
+        notes[t] = heldNotes (t, 20);
+    }
+    delay.prepare (kRate);
+
+    ql::StripSettings settings;
+    settings.cut = 0.7f;
+    settings.drv = 0.5f;
+    settings.cho = 0.6f;
+    settings.wid = 0.8f;
+    settings.vol = -6.0f;
+    settings.pan = 0.2f;
+    settings.rvb = 0.4f;
+    settings.dly = 0.4f;
+    settings.tone = 0.9f;
+
+    std::vector<float> trackL (kBlock), trackR (kBlock), revL (kBlock), revR (kBlock), dlyL (kBlock), dlyR (kBlock),
+                       outL (kBlock), outR (kBlock);
+    const double audioSeconds = 4.0;
+    const int blocks = (int) (audioSeconds * kRate / kBlock);
+    int voiceTotal = 0;
+
+    auto pass = [&]
+    {
+        double busy = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int t = 0; t < 6; ++t)
+                keepSounding (*synths[t], notes[t]);
+
+            const auto start = juce::Time::getHighResolutionTicks();
+            std::fill (revL.begin(), revL.end(), 0.0f);
+            std::fill (revR.begin(), revR.end(), 0.0f);
+            std::fill (dlyL.begin(), dlyL.end(), 0.0f);
+            std::fill (dlyR.begin(), dlyR.end(), 0.0f);
+            for (int t = 0; t < 6; ++t)
+            {
+                std::fill (trackL.begin(), trackL.end(), 0.0f);
+                std::fill (trackR.begin(), trackR.end(), 0.0f);
+                synths[t]->render (trackL.data(), trackR.data(), kBlock);
+                strips[t].process (trackL.data(), trackR.data(), kBlock, settings, revL.data(), revR.data(),
+                                   dlyL.data(), dlyR.data());
+            }
+            std::fill (outL.begin(), outL.end(), 0.0f);
+            std::fill (outR.begin(), outR.end(), 0.0f);
+            delay.process (dlyL.data(), dlyR.data(), outL.data(), outR.data(), kBlock, 95.0);
+            busy += secondsSince (start);
+
+            if (b == blocks / 2)
+            {
+                voiceTotal = 0;
+                for (int t = 0; t < 6; ++t)
+                    for (const auto& v : synths[t]->voices)
+                        voiceTotal += v.active ? 1 : 0;
+            }
+        }
+        return Figures { busy * 1.0e6 / blocks, blocks * kBlock / kRate / busy };
+    };
+
+    const auto worst = bestOf (5, pass);
+    std::printf ("Worst case (best of 5 runs of 4 s of audio):");
+    for (int t = 0; t < 6; ++t)
+        std::printf (" %s", ql::syn::presetList (t)[(size_t) heaviestPreset[t]].name.toRawUTF8());
+    std::printf ("\n  %d voices sounding, full strips, reverb and delay sends, delay bus\n", voiceTotal);
+    std::printf ("  %.1f us/block, %.1fx real time (target 4x)\n", worst.microsPerBlock, worst.realTimeFactor);
+    return 0;
+}
