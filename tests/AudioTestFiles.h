@@ -11,7 +11,8 @@ namespace qltest
 {
 inline juce::File scratchFolder (const juce::String& name)
 {
-    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    // Under the test's private HOME, so tests running in parallel never share files.
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                    .getChildFile ("queld-audio-tests")
                    .getChildFile (name);
     dir.deleteRecursively();

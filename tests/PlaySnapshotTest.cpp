@@ -220,7 +220,10 @@ TEST (PlaySnapshot, HandOverKeepsTheNewestAndNeverLetsTheAudioThreadFree)
 TEST (PlaySnapshot, LibrarySamplePlays)
 {
     // A one-second 440 Hz file named for its root note.
-    auto file = juce::File::createTempFile ("queld-sample").getSiblingFile ("Pluck A4.wav");
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("queld-sample");
+    folder.createDirectory();
+    auto file = folder.getChildFile ("Pluck A4.wav");
+    file.deleteFile();
     {
         juce::AudioBuffer<float> tone (1, 48000);
         for (int i = 0; i < 48000; ++i)

@@ -270,6 +270,8 @@ TEST (ReferenceBeat, AppliesKeyTempoGrooveAndMoodAsOneUndoStep)
     qltest::freshUserData();
     QueldProcessor p;
     p.hostTempoValid = false;
+    // The start-up demo's prompt may read sad, which keeps any new key minor.
+    p.applyEdit ([] (ql::Session& s) { s.prompt = {}; }, false);
     const auto before = SessionFacts::of (p);
     const auto clipBefore = p.session.tracks[0].clips[0].notes;
 
