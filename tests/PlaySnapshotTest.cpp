@@ -1,4 +1,5 @@
 #include "tests/PlaybackSupport.h"
+#include "tests/AudioTestFiles.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -220,7 +221,7 @@ TEST (PlaySnapshot, HandOverKeepsTheNewestAndNeverLetsTheAudioThreadFree)
 TEST (PlaySnapshot, LibrarySamplePlays)
 {
     // A one-second 440 Hz file named for its root note.
-    auto file = juce::File::createTempFile ("queld-sample").getSiblingFile ("Pluck A4.wav");
+    auto file = qltest::scratchFolder ("sample").getChildFile ("Pluck A4.wav");
     {
         juce::AudioBuffer<float> tone (1, 48000);
         for (int i = 0; i < 48000; ++i)

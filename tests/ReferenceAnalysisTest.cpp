@@ -271,6 +271,8 @@ TEST (ReferenceBeat, AppliesKeyTempoGrooveAndMoodAsOneUndoStep)
     QueldProcessor p;
     p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = false;
+    // The start-up demo's prompt may read sad, which keeps any new key minor.
+    p.applyEdit ([] (ql::Session& s) { s.prompt = {}; }, false);
     const auto before = SessionFacts::of (p);
     const auto clipBefore = p.session.tracks[0].clips[0].notes;
 
