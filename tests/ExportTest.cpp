@@ -1,4 +1,5 @@
 #include "tests/TestSupport.h"
+#include "tests/AudioTestFiles.h"
 #include "processor/Export.h"
 
 #include <cmath>
@@ -35,8 +36,7 @@ struct Export : ::testing::Test
         p->session.keyAuto = false;
         p->session.bpmAuto = false;
         p->session.bpm = 120.0;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("queld-export-test");
-        folder.deleteRecursively();
+        folder = qltest::scratchFolder ("export").getChildFile ("out");
     }
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -92,9 +92,12 @@ WavFacts parseWav (const juce::File& f)
 
 juce::AudioBuffer<float> readWav (const juce::File& f)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
     juce::AudioBuffer<float> b;
+    auto in = f.createInputStream();
+    if (in == nullptr)
+        return b;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (in.release(), true));
     if (r == nullptr)
         return b;
     b.setSize ((int) r->numChannels, (int) r->lengthInSamples);
