@@ -1,4 +1,5 @@
 #include "tests/TestSupport.h"
+#include "tests/AudioTestFiles.h"
 #include "processor/Export.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ struct Export : ::testing::Test
         p->session.keyAuto = false;
         p->session.bpmAuto = false;
         p->session.bpm = 120.0;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("queld-export-test");
+        folder = qltest::scratchFolder ("export");
         folder.deleteRecursively();
     }
     void TearDown() override { folder.deleteRecursively(); }
