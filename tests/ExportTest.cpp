@@ -36,7 +36,8 @@ struct Export : ::testing::Test
         p->session.keyAuto = false;
         p->session.bpmAuto = false;
         p->session.bpm = 120.0;
-        folder = qltest::scratchFolder ("export").getChildFile ("out");
+        folder = qltest::scratchFolder ("export");
+        folder.deleteRecursively();
     }
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -92,12 +93,9 @@ WavFacts parseWav (const juce::File& f)
 
 juce::AudioBuffer<float> readWav (const juce::File& f)
 {
-    juce::AudioBuffer<float> b;
-    auto in = f.createInputStream();
-    if (in == nullptr)
-        return b;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (in.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+    juce::AudioBuffer<float> b;
     if (r == nullptr)
         return b;
     b.setSize ((int) r->numChannels, (int) r->lengthInSamples);
