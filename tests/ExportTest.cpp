@@ -93,9 +93,12 @@ WavFacts parseWav (const juce::File& f)
 
 juce::AudioBuffer<float> readWav (const juce::File& f)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
     juce::AudioBuffer<float> b;
+    auto in = f.createInputStream();
+    if (in == nullptr)
+        return b;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (in.release(), true));
     if (r == nullptr)
         return b;
     b.setSize ((int) r->numChannels, (int) r->lengthInSamples);
