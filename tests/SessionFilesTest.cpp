@@ -214,6 +214,12 @@ TEST (SessionFiles, SaveNamesTheSessionAndWritesTheFile)
 TEST (SessionFiles, TypedNamesNeverLeaveTheFolder)
 {
     const auto home = qltest::freshUserData();
+    // Files other tests of this process left behind (on Windows the tests share one process).
+    const auto root = home.getParentDirectory().getParentDirectory().getParentDirectory();
+    juce::StringArray earlier;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+        earlier.add (entry.getFile().getFullPathName());
+
     QueldProcessor p;
     const auto folder = ql::sessionsFolder();
 
@@ -265,9 +271,9 @@ TEST (SessionFiles, TypedNamesNeverLeaveTheFolder)
     }
 
     // Nothing was written anywhere but the sessions folder.
-    for (const auto& entry : juce::RangedDirectoryIterator (home.getParentDirectory().getParentDirectory().getParentDirectory(),
-                                                            true, "*", juce::File::findFiles))
-        EXPECT_TRUE (entry.getFile().isAChildOf (folder)) << entry.getFile().getFullPathName();
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+        if (! earlier.contains (entry.getFile().getFullPathName()))
+            EXPECT_TRUE (entry.getFile().isAChildOf (folder)) << entry.getFile().getFullPathName();
 
     // Very long names are shortened to a file name every file system takes.
     for (const auto& longName : { juce::String::repeatedString ("a", 300), juce::String::repeatedString (u8 ("\xc3\xb1"), 200),
@@ -405,7 +411,12 @@ TEST (SessionFiles, ListsQueldFilesSortedIgnoringCase)
     juce::StringArray names;
     for (const auto& f : files)
         names.add (f.getFileName());
+#ifdef _WIN32
+    // Windows ignores case in file names: "a.Queld" is the file "A.queld" again.
+    EXPECT_EQ (names.joinIntoString (","), "A.queld,b.queld,C.QUELD");
+#else
     EXPECT_EQ (names.joinIntoString (","), "A.queld,a.Queld,b.queld,C.QUELD");
+#endif
 }
 
 TEST (SessionFiles, StepsThroughDemosThenFiles)
