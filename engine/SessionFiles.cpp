@@ -5,6 +5,7 @@
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ql
 {
@@ -89,10 +90,26 @@ juce::File sessionFileForName (const juce::String& typedName)
             visible += *p;
     name = visible.trim();
 
-    // Keep the file name within the 255 bytes a file system allows, leaving room for the
-    // extension and for the "_temp" and 8 hex digits of the temporary file it is written to.
-    const int maxBytes = 255 - (int) std::strlen (kExtension) - 5 - 8;
-    while (name.isNotEmpty() && (int) name.getNumBytesAsUTF8() > maxBytes)
+    // Shortened until the file name, and the temporary file it is first written to (name,
+    // "_temp", 8 hex digits, extension), fit the 255 bytes or UTF-16 units a file name may
+    // have, and on Windows the 259 units of a whole path.
+    const auto folder = sessionsFolder();
+    const int reserve = 5 + 8 + (int) std::strlen (kExtension);
+    auto utf16Units = [] (const juce::String& s)
+    {
+        return (int) (juce::CharPointer_UTF16::getBytesRequiredFor (s.getCharPointer()) / 2);
+    };
+    auto fits = [&] (const juce::String& n)
+    {
+        if ((int) n.getNumBytesAsUTF8() + reserve > 255 || utf16Units (n) + reserve > 255)
+            return false;
+       #if JUCE_WINDOWS
+        if (utf16Units (folder.getFullPathName()) + 1 + utf16Units (n) + reserve > 259)
+            return false;
+       #endif
+        return true;
+    };
+    while (name.isNotEmpty() && ! fits (name))
         name = name.dropLastCharacters (1);
     name = name.trimEnd();
 
@@ -101,7 +118,6 @@ juce::File sessionFileForName (const juce::String& typedName)
 
     // Built from the folder's path so nothing in the name ("~", "..") can be read as a
     // path of its own; the parent check makes sure of it.
-    const auto folder = sessionsFolder();
     const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + kExtension);
     if (file.getParentDirectory() != folder)
         return {};

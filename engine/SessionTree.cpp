@@ -27,7 +27,7 @@ bool textToBool (const juce::String& text)
 // is not a finite number counts as missing, so nothing downstream ever sees one.
 bool textToDouble (const juce::String& text, double& out)
 {
-    const double v = text.getDoubleValue();
+    const double v = parseDouble (text);
     if (! std::isfinite (v))
         return false;
     out = v;

@@ -1,6 +1,7 @@
 #include "processor/QueldProcessor.h"
 #include "engine/SessionTree.h"
 #include "engine/StoredXml.h"
+#include "engine/TextValues.h"
 
 #include <cmath>
 
@@ -18,13 +19,20 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
 }
 
 // A parameter value that is not a finite number counts as missing (the parameter's
-// default), so a damaged project cannot make the master gain NaN.
+// default), so a damaged project cannot make the master gain NaN. Finite values are
+// handed on in JUCE's own number text, which its parser reads without trouble.
 void dropNonFiniteValues (juce::ValueTree& params)
 {
     for (auto child : params)
-        if (child.hasProperty ("value")
-            && ! std::isfinite (child.getProperty ("value").toString().getDoubleValue()))
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+        const double v = ql::parseDouble (child.getProperty ("value").toString());
+        if (std::isfinite (v))
+            child.setProperty ("value", v, nullptr);
+        else
             child.removeProperty ("value", nullptr);
+    }
 }
 }
 

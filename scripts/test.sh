@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything, builds the tests with JUCE's assertions and the sanitizers, runs every
-# test (unit tests and the VST3 host test), then builds the Release deliverables, and last
-# cross-builds them for Windows and tests those under Wine.
+# test (unit tests and the VST3 host test), then builds the Release deliverables, runs the
+# fuzz targets for a bounded number of inputs, and last cross-builds for Windows and tests
+# those under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$QUELD_ROOT/scripts/setup.sh"
@@ -13,10 +14,14 @@ debug="$QUELD_ROOT/build/debug"
 cmake -S "$QUELD_ROOT" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELD_SANITIZE=ON -DQUELD_BUILD_BENCH=OFF
 cmake --build "$debug" -j "$QUELD_JOBS"
 ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600 2>&1 | tee "$debug/ctest.log"
+bash "$QUELD_ROOT/scripts/check-exports.sh" "$debug"
 
 release="$QUELD_ROOT/build/release"
 cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF
 cmake --build "$release" -j "$QUELD_JOBS"
+
+# The readers of outside input under libFuzzer, when clang is installed.
+bash "$QUELD_ROOT/scripts/fuzz.sh"
 
 bash "$QUELD_ROOT/scripts/test-windows.sh"
 

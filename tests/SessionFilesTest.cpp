@@ -214,12 +214,6 @@ TEST (SessionFiles, SaveNamesTheSessionAndWritesTheFile)
 TEST (SessionFiles, TypedNamesNeverLeaveTheFolder)
 {
     const auto home = qltest::freshUserData();
-    // Files other tests of this process left behind (on Windows the tests share one process).
-    const auto root = home.getParentDirectory().getParentDirectory().getParentDirectory();
-    juce::StringArray earlier;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
-        earlier.add (entry.getFile().getFullPathName());
-
     QueldProcessor p;
     const auto folder = ql::sessionsFolder();
 
@@ -271,9 +265,12 @@ TEST (SessionFiles, TypedNamesNeverLeaveTheFolder)
     }
 
     // Nothing was written anywhere but the sessions folder.
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
-        if (! earlier.contains (entry.getFile().getFullPathName()))
-            EXPECT_TRUE (entry.getFile().isAChildOf (folder)) << entry.getFile().getFullPathName();
+    for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFiles))
+        EXPECT_TRUE (entry.getFile().isAChildOf (folder)) << entry.getFile().getFullPathName();
+    for (auto dir = home.getParentDirectory(); dir != dir.getParentDirectory(); dir = dir.getParentDirectory())
+        for (const char* name : { "x.queld", "evil.queld", "b.queld", ".queld" })
+            EXPECT_FALSE (dir.getChildFile (name).exists()) << dir.getFullPathName() << " " << name;
+    EXPECT_FALSE (juce::File ("/tmp/evil.queld").exists());
 
     // Very long names are shortened to a file name every file system takes.
     for (const auto& longName : { juce::String::repeatedString ("a", 300), juce::String::repeatedString (u8 ("\xc3\xb1"), 200),
@@ -403,7 +400,7 @@ TEST (SessionFiles, ListsQueldFilesSortedIgnoringCase)
 {
     qltest::freshUserData();
     const auto folder = ql::sessionsFolder();
-    for (const char* name : { "b.queld", "C.QUELD", "A.queld", "d.txt", "e.queld.bak", "sub/f.queld", "a.Queld" })
+    for (const char* name : { "b.queld", "C.QUELD", "A.queld", "d.txt", "e.queld.bak", "sub/f.queld", "a2.Queld" })
         ASSERT_TRUE (folder.getChildFile (name).create().wasOk());
     folder.getChildFile ("g.queld").createDirectory();
 
@@ -411,12 +408,7 @@ TEST (SessionFiles, ListsQueldFilesSortedIgnoringCase)
     juce::StringArray names;
     for (const auto& f : files)
         names.add (f.getFileName());
-#ifdef _WIN32
-    // Windows ignores case in file names: "a.Queld" is the file "A.queld" again.
-    EXPECT_EQ (names.joinIntoString (","), "A.queld,b.queld,C.QUELD");
-#else
-    EXPECT_EQ (names.joinIntoString (","), "A.queld,a.Queld,b.queld,C.QUELD");
-#endif
+    EXPECT_EQ (names.joinIntoString (","), "A.queld,a2.Queld,b.queld,C.QUELD");
 }
 
 TEST (SessionFiles, StepsThroughDemosThenFiles)

@@ -1,4 +1,5 @@
 #include "tests/SessionCompare.h"
+#include "engine/TextValues.h"
 
 #include <cmath>
 
@@ -416,4 +417,25 @@ TEST (NoteListText, LongListIsWrittenQuickly)
     const auto text = ql::notesToText (notes);
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
     EXPECT_EQ (text.length(), 50000 * (int) std::strlen ("100,1234.5678,12.2500,0.750;"));
+}
+
+TEST (SessionTree, LongExponentsReadAsInfiniteOrZero)
+{
+    struct Case { const char* text; double want; };
+    const Case cases[] = {
+        { "1.5", 1.5 }, { " -2e3", -2000.0 }, { "1e-3", 0.001 }, { "abc", 0.0 }, { "7e", 7.0 },
+        { "0666666666666666666660666E666666666660", std::numeric_limits<double>::infinity() },
+        { "-1e99999999999", -std::numeric_limits<double>::infinity() },
+        { "1e-99999999999", 0.0 }, { "0e99999999999", 0.0 }, { "5e0000000000000002", 500.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ql::parseDouble (c.text), c.want) << c.text;
+
+    // As a note field or a session number, such a value counts as missing.
+    EXPECT_TRUE (ql::notesFromText ("1,0.5,0666666666666666666660666E666666666660,0;").empty());
+    auto tree = ql::sessionToValueTree (ql::Session());
+    tree.setProperty ("bpm", "1e99999999999", nullptr);
+    ql::Session s;
+    ASSERT_TRUE (ql::sessionFromValueTree (tree, s));
+    EXPECT_EQ (s.bpm, 95.0);
 }
