@@ -52,7 +52,9 @@ bool looksComplete (const char* p, const char* end)
         }
         else if (next == '?')
         {
-            if (! skipPast (p, "?>"))
+            // JUCE's parser loops forever on a processing instruction inside an element
+            // that is followed by text; the stored forms have one only before the root.
+            if (depth > 0 || ! skipPast (p, "?>"))
                 return false;
         }
         else if (next == '!')

@@ -181,6 +181,7 @@ TEST (PluginState, RefusedBlobsChangeNothing)
         blobAround ("not xml at all"),
         blobAround (""),
         blobAround (deep),
+        blobAround ("<QUELDSTATE><?x?>S<QUELD name=\"x\"/></QUELDSTATE>"), // would never return from the parser
         blobAround (juce::String::fromUTF8 ("<QUELDSTATE/>").replace ("/", "\xc3")), // broken UTF-8 below
     };
 

@@ -357,6 +357,7 @@ TEST (SessionFiles, BadFilesLeaveTheSessionAsItWas)
     add ("unclosed.queld", "<QUELD name=\"x\"><TRACK>");
     add ("deep.queld", "<QUELD>" + juce::String::repeatedString ("<TRACK>", 100000));
     add ("attr.queld", "<QUELD name=\"sin cerrar/>");
+    add ("pi.queld", "<?xml version=\"1.0\"?><QUELD name=\"x\"><?x?>S<TRACK/></QUELD>");
     // Cut at many points, as a write interrupted by a full disk would leave it.
     for (int cut = 1; cut < goodText.length() - 12; cut += 97)
         add (("cut" + juce::String (cut) + ".queld").toRawUTF8(), goodText.substring (0, cut));
