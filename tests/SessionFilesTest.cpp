@@ -394,6 +394,10 @@ TEST (SessionFiles, BadFilesLeaveTheSessionAsItWas)
     ASSERT_TRUE (copy.replaceWithText (goodText, false, true, nullptr));
     EXPECT_TRUE (p.loadSessionFile (copy));
     EXPECT_EQ (p.session.name, "BUENA");
+    const auto wide = dir.getChildFile ("utf16.queld");
+    ASSERT_TRUE (wide.replaceWithText (goodText.replace ("BUENA", juce::String::fromUTF8 ("\xc3\x91OQUI")), true, true, nullptr));
+    EXPECT_TRUE (p.loadSessionFile (wide));
+    EXPECT_EQ (p.session.name, juce::String::fromUTF8 ("\xc3\x91OQUI"));
     EXPECT_TRUE (p.loadSessionFile (good));
 }
 
