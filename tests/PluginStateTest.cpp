@@ -181,7 +181,9 @@ TEST (PluginState, RefusedBlobsChangeNothing)
         blobAround ("not xml at all"),
         blobAround (""),
         blobAround (deep),
-        blobAround ("<QUELDSTATE><?x?>S<QUELD name=\"x\"/></QUELDSTATE>"), // would never return from the parser
+        // Processing instructions inside the document, on which JUCE's parser never returns.
+        blobAround ("<QUELDSTATE><?x?>S<QUELD name=\"x\"/></QUELDSTATE>"),
+        blobAround ("<QUELDSTATE><QUELD a=\"1\" b=\"x,<?x\"?>\n(S</QUELD></QUELDSTATE>"),
         blobAround (juce::String::fromUTF8 ("<QUELDSTATE/>").replace ("/", "\xc3")), // broken UTF-8 below
     };
 
