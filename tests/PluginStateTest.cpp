@@ -317,7 +317,7 @@ TEST (PluginState, NonFiniteNumbersNeverReachTheInstrument)
     const juce::String state =
         "<QUELDSTATE><QUELDPARAMS>"
         "<PARAM id=\"master\" value=\"nan\"/><PARAM id=\"moodx\" value=\"inf\"/>"
-        "<PARAM id=\"moody\" value=\"-1e999\"/><PARAM id=\"midiout\" value=\"NaN\"/>"
+        "<PARAM id=\"moody\" value=\"-1e999\"/><PARAM id=\"midiout\" value=\"1e300\"/>"
         "</QUELDPARAMS>"
         "<QUELD bpm=\"nan\" energy=\"inf\" groove=\"nan,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1e999\">"
         "<TRACK vol=\"nan\" pan=\"-inf\"><CLIP used=\"1\" ta=\"nan\" notes=\"60,nan,1,1;61,0,1,1;\"/></TRACK>"
