@@ -1,5 +1,6 @@
-// Sound engine benchmark: one voice of every preset and kind, then the worst case of all six
-// tracks with 20 held voices each on their heaviest presets through full strips, sends and delay.
+// Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, then the
+// worst case of all six tracks with 20 held voices each on their heaviest presets through full
+// strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
 #include "processor/ChannelStrip.h"
 #include "processor/Synth.h"
@@ -52,13 +53,13 @@ void keepSounding (ql::syn::Synth& synth, const std::vector<int>& notes)
     }
 }
 
-Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
-                      int note = -1)
+// Renders held notes (restarted when they end) and times the synthesiser alone.
+Figures timeVoices (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
+                    const std::vector<int>& notes)
 {
     ql::syn::Synth synth;
     synth.prepare (kRate);
     synth.setInstrument (role, presetIndex, sample);
-    const std::vector<int> notes { note >= 0 ? note : (role == 1 ? 36 : (role == 2 ? 38 : 60)) };
 
     std::vector<float> left (kBlock), right (kBlock);
     const int blocks = (int) (audioSeconds * kRate / kBlock);
@@ -75,6 +76,13 @@ Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample
     }
 
     return { busy * 1.0e6 / blocks, blocks * kBlock / kRate / busy };
+}
+
+Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
+                      int note = -1)
+{
+    return timeVoices (role, presetIndex, sample, audioSeconds,
+                       { note >= 0 ? note : (role == 1 ? 36 : (role == 2 ? 38 : 60)) });
 }
 
 // The machine is shared: the fastest of a few runs is the figure least disturbed by other work.
@@ -164,6 +172,28 @@ int main()
                  sampleFigures.realTimeFactor);
     worstSingle = std::min (worstSingle, sampleFigures.realTimeFactor);
     std::printf ("Slowest single voice: %.0fx real time (target 400x)\n\n", worstSingle);
+
+    // Twenty held voices of each kind on one synthesiser (the 808 presets are mono: one voice).
+    {
+        struct KindCase { const char* kind; int role, preset; bool withSample; };
+        const KindCase kinds[] = { { "pluckedString", 0, 1, false }, { "feltPiano", 3, 0, false },
+                                   { "electricPiano", 3, 1, false }, { "organ", 3, 2, false },
+                                   { "bell", 3, 3, false }, { "superSaw", 5, 0, false },
+                                   { "sub808", 1, 0, false }, { "vocal", 4, 0, false },
+                                   { "drumKit", 2, 0, false }, { "sample", 0, 0, true } };
+        std::printf ("Twenty voices of each kind (best of 5 runs of 2 s of audio)\n");
+        std::printf ("%-16s %-16s %8s %12s %14s\n", "kind", "preset", "voices", "us/block", "x real time");
+        for (const auto& k : kinds)
+        {
+            const auto notes = heldNotes (k.role, 20);
+            const auto f = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
+            const bool mono = ! k.withSample && ql::syn::presetList (k.role)[(size_t) k.preset].mono;
+            std::printf ("%-16s %-16s %8d %12.2f %14.1f\n", k.kind,
+                         k.withSample ? "(test sine)" : ql::syn::presetList (k.role)[(size_t) k.preset].name.toRawUTF8(),
+                         mono ? 1 : 20, f.microsPerBlock, f.realTimeFactor);
+        }
+        std::printf ("\n");
+    }
 
     // The worst case: every track on its heaviest preset, 20 held voices (mono presets hold one),
     // every strip stage and both sends on, and the delay.

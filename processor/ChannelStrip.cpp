@@ -66,8 +66,8 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
 
         if (driving)
         {
-            l = std::tanh (l * driveGain) / norm;
-            r = std::tanh (r * driveGain) / norm;
+            l = syn::tanhApprox (l * driveGain) / norm;
+            r = syn::tanhApprox (r * driveGain) / norm;
         }
 
         if (chorusing)

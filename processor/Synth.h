@@ -53,6 +53,7 @@ public:
     const Preset* preset = nullptr;
     std::shared_ptr<Sample> sample;
     double sampleRate = 48000.0;
+    double secondsPerSample = 1.0 / 48000.0;
     float inverseSampleRate = 1.0f / 48000.0f;
     std::uint64_t samplesElapsed = 0;
     float velocity = 0.0f;
@@ -100,7 +101,7 @@ public:
 
     // Oscillator phases in cycles.
     float phase[3] {}; // carrier or tone, modulator, tine
-    float organPhase[7] {};
+    SineRotor organRotor[7]; // the seven drawbars
     float sawPhase[7] {};
     float sawRatio[7] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     int sawCount = 1;

@@ -74,7 +74,8 @@ struct Biquad
     }
 };
 
-// Trapezoidal (zero-delay feedback) state-variable filter.
+// Trapezoidal (zero-delay feedback) state-variable filter. Change g and k only through
+// setup or setCoefficients, which keep the derived gains in step.
 struct Svf
 {
     float g = 0.5f, k = 1.4f;
@@ -110,10 +111,7 @@ struct Svf
 private:
     float a1 = 1.0f / (1.0f + 0.5f * (0.5f + 1.4f)), a2 = 0.5f * a1;
 };
-}
 
-namespace ql::syn
-{
 // exp (-t / tau) at t = 1, 2, 3 ... samples, one multiplication per sample instead of an exp.
 struct ExpDecay
 {
@@ -134,10 +132,7 @@ struct ExpDecay
         return v;
     }
 };
-}
 
-namespace ql::syn
-{
 // sin (2 pi f n / sampleRate) at n = 1, 2, 3 ... by rotating a phasor in double precision.
 struct SineRotor
 {
@@ -159,6 +154,17 @@ struct SineRotor
         c = nc;
         return (float) s;
     }
+
+    // Pulls the phasor back onto the unit circle; call now and then on notes that last.
+    void renormalise()
+    {
+        const double len = std::sqrt (c * c + s * s);
+        if (len > 0.0)
+        {
+            c /= len;
+            s /= len;
+        }
+    }
 };
 
 // 2^x for |x| below about 0.01 (vibrato-sized bends in octaves), exact to single precision.
@@ -166,5 +172,18 @@ inline float exp2Small (float x)
 {
     const float y = x * 0.6931471806f;
     return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+
+// tanh to single precision at a fraction of the library's float tanh cost: one double exp.
+inline float tanhApprox (float x)
+{
+    const double ax = std::abs ((double) x);
+    if (ax < 1.0e-4)
+        return x - x * x * x * (1.0f / 3.0f);
+    if (ax > 10.0)
+        return x > 0.0f ? 1.0f : -1.0f;
+    const double e = std::exp (-2.0 * ax);
+    const float r = (float) ((1.0 - e) / (1.0 + e));
+    return x > 0.0f ? r : -r;
 }
 }

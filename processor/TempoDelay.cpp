@@ -32,7 +32,9 @@ void TempoDelay::process (const float* inLeft, const float* inRight, float* outL
 
     for (int i = 0; i < n; ++i)
     {
-        const int r = (position - d + length) % length;
+        int r = position - d; // (position - d + length) modulo length, without a division
+        if (r < 0)
+            r += length;
         const float tapL = lineLeft[(size_t) r];
         const float tapR = lineRight[(size_t) r];
         dampLeft += (tapL - dampLeft) * 0.35f;

@@ -14,6 +14,8 @@ inline float decayExp (float t, float tau)
     return x > 104.0f ? 0.0f : std::exp (-x);
 }
 
+constexpr double organRatios[7] = { 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
+
 inline void wrapPhase (float& p)
 {
     if (p >= 1.0f)
@@ -31,7 +33,8 @@ Voice::Voice()
 void Voice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    inverseSampleRate = (float) (1.0 / newSampleRate);
+    secondsPerSample = 1.0 / newSampleRate;
+    inverseSampleRate = (float) secondsPerSample;
     envelope.setSampleRate (newSampleRate);
     line.assign ((size_t) lineSize, 0.0f);
     active = false;
@@ -157,8 +160,9 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
         case EngineKind::organ:
         {
             setEnvelope (a + 0.006f, 0.05f, 0.95f, 0.3f * r + 0.06f);
-            std::fill (std::begin (organPhase), std::end (organPhase), 0.0f);
             noteHz = midiToHz (note);
+            for (int k = 0; k < 7; ++k)
+                organRotor[k].start ((double) noteHz * organRatios[k] * 1.0003, sampleRate);
             percussionDecay.start (0.12, sampleRate);
             break;
         }
@@ -264,7 +268,7 @@ void Voice::setupFormants (float formant)
 float Voice::nextSample()
 {
     ++samplesElapsed;
-    const float t = (float) ((double) samplesElapsed / sampleRate);
+    const float t = (float) ((double) samplesElapsed * secondsPerSample);
 
     switch (kind)
     {
@@ -400,22 +404,23 @@ float Voice::renderFm()
 
 float Voice::renderOrgan()
 {
-    static constexpr float ratios[7] = { 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f };
     static constexpr float levels[7] = { 0.6f, 1.0f, 0.5f, 0.55f, 0.35f, 0.28f, 0.15f };
 
-    const float base = noteHz * 1.0003f * inverseSampleRate;
+    // Each drawbar is a sine from phase 0, stepped by a rotating phasor rather than sin calls.
     float sum = 0.0f;
     float third = 0.0f;
 
     for (int k = 0; k < 7; ++k)
     {
-        organPhase[k] += base * ratios[k];
-        wrapPhase (organPhase[k]);
-        const float s = std::sin (twoPi * organPhase[k]);
+        const float s = organRotor[k].next();
         sum += levels[k] * s;
         if (k == 4)
             third = s;
     }
+
+    if ((samplesElapsed & 1023) == 0)
+        for (auto& r : organRotor)
+            r.renormalise();
 
     sum += percussionDecay.next() * third * preset->p0;
 
@@ -503,11 +508,11 @@ float Voice::render808 (float t)
     phase[0] += f * inverseSampleRate;
     wrapPhase (phase[0]);
 
-    const float level = levelDecay.next() * juce::jmin (t / 0.0012f, 1.0f);
+    const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
     const float clickEnv = clickDecay.next();
     const float click = clickEnv > 0.0f ? clickEnv * std::sin (twoPi * 2200.0f * t) * p.p4 * 0.5f : 0.0f;
     const float drive = 7.0f * p.p0 + 1.0f;
-    const float y = std::tanh ((click + std::sin (twoPi * phase[0])) * drive) * driveNorm;
+    const float y = tanhApprox ((click + std::sin (twoPi * phase[0])) * drive) * driveNorm;
 
     if (releasing)
     {

@@ -99,7 +99,7 @@ float Voice::renderDrum (float t)
             const float tone = advanceTone (freq);
             const float d = k.kickDrive * 4.0f + 1.0f;
             const float n = noise();
-            out = std::tanh ((kickClickDecay.next() * n * k.kickClick + kickToneDecay.next() * tone) * d)
+            out = tanhApprox ((kickClickDecay.next() * n * k.kickClick + kickToneDecay.next() * tone) * d)
                 * kickDriveNorm;
             break;
         }

@@ -14,6 +14,7 @@ debug="$QUELD_ROOT/build/debug"
 cmake -S "$QUELD_ROOT" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELD_SANITIZE=ON -DQUELD_BUILD_BENCH=OFF
 cmake --build "$debug" -j "$QUELD_JOBS"
 ctest --test-dir "$debug" --output-on-failure -j "$QUELD_JOBS" --timeout 600 2>&1 | tee "$debug/ctest.log"
+bash "$QUELD_ROOT/scripts/check-exports.sh" "$debug"
 
 release="$QUELD_ROOT/build/release"
 cmake -S "$QUELD_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELD_BUILD_TESTS=OFF

@@ -14,14 +14,20 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
 
-if [ ! -f "$WINEPREFIX/.queld-ready" ]; then
+# Wine links the user's Documents, Desktop, Music and other shell folders to HOME (all to the
+# same folder when HOME has none of them); real folders inside the prefix keep them apart, as on
+# Windows.
+ready="$WINEPREFIX/.queld-ready"
+if [ ! -f "$ready" ]; then
     (
         flock 9
-        if [ ! -f "$WINEPREFIX/.queld-ready" ]; then
+        if [ ! -f "$ready" ]; then
             wineboot --init >/dev/null 2>&1 || true
             wineserver --wait
             [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
-            touch "$WINEPREFIX/.queld-ready"
+            find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+                while IFS= read -r -d '' link; do rm "$link" && mkdir "$link"; done
+            touch "$ready"
         fi
     ) 9>"$dir/.lock"
 fi

@@ -11,9 +11,11 @@ namespace qltest
 {
 inline juce::File scratchFolder (const juce::String& name)
 {
-    // Under the test's private HOME, so tests running in parallel never share files.
-    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                   .getChildFile ("queld-audio-tests")
+    // One root per test process, so tests running in parallel never share files, and outside
+    // HOME, which the session-file tests watch for strays.
+    static const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getNonexistentChildFile ("queld-audio-tests", "", false);
+    auto dir = root
                    .getChildFile (name);
     dir.deleteRecursively();
     dir.createDirectory();

@@ -290,3 +290,65 @@ TEST (DrumGenerator, GrooveKicksAndFills)
             EXPECT_TRUE (found) << bar << " " << k;
         }
 }
+
+// The thresholds compare single-precision controls with single-precision literals: 0.2f and 0.55f
+// would fall on the other side if compared against the double values.
+TEST (DrumGenerator, ThresholdEdges)
+{
+    auto trapHats = [] (float energy, std::uint32_t seed)
+    {
+        auto p = drumParams (0, seed);
+        p.cplx = 0.0f;
+        p.energy = energy;
+        return stepsOf (drums (p), 42, 0);
+    };
+    // Energy 0.2 is not above 0.2: the hats keep the quarters only; just above it they keep eighths.
+    EXPECT_EQ (trapHats (0.2f, 5u), (std::vector<int> { 0, 4, 8, 12 }));
+    EXPECT_EQ (trapHats (0.21f, 5u), (std::vector<int> { 0, 2, 4, 6, 8, 10, 12, 14 }));
+
+    // Energy 0.78 adds no soft off-beat hats; above it some seeds do.
+    size_t extraAbove = 0;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        EXPECT_EQ (trapHats (0.78f, seed).size(), 8u) << seed;
+        extraAbove += trapHats (0.8f, seed).size() - 8u;
+    }
+    EXPECT_GT (extraAbove, 0u);
+
+    // Complexity 0.55 never fills; above it fills appear. An AFRO fill is the only conga on step 12.
+    auto fills = [] (float cplx)
+    {
+        int count = 0;
+        for (std::uint32_t seed = 1; seed <= 20; ++seed)
+        {
+            auto p = drumParams (5, seed);
+            p.cplx = cplx;
+            const auto notes = drums (p);
+            for (int bar : { 3, 7 })
+            {
+                const auto steps = stepsOf (notes, 63, bar);
+                count += (int) std::count (steps.begin(), steps.end(), 12);
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ (fills (0.55f), 0);
+    EXPECT_GT (fills (0.56f), 0);
+
+    // Complexity 0.7 keeps every roll at two hits; above it some rolls have three.
+    auto shortestHat = [] (float cplx)
+    {
+        double shortest = 1.0;
+        for (std::uint32_t seed = 1; seed <= 20; ++seed)
+        {
+            auto p = drumParams (0, seed);
+            p.cplx = cplx;
+            for (const auto& n : drums (p))
+                if (n.pitch == 42)
+                    shortest = std::min (shortest, n.length);
+        }
+        return shortest;
+    };
+    EXPECT_DOUBLE_EQ (shortestHat (0.7f), 0.125);
+    EXPECT_DOUBLE_EQ (shortestHat (0.71f), 0.25 / 3.0);
+}

@@ -1,4 +1,5 @@
 #include "tests/PlaybackSupport.h"
+#include "tests/AudioTestFiles.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -220,10 +221,7 @@ TEST (PlaySnapshot, HandOverKeepsTheNewestAndNeverLetsTheAudioThreadFree)
 TEST (PlaySnapshot, LibrarySamplePlays)
 {
     // A one-second 440 Hz file named for its root note.
-    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("queld-sample");
-    folder.createDirectory();
-    auto file = folder.getChildFile ("Pluck A4.wav");
-    file.deleteFile();
+    auto file = qltest::scratchFolder ("sample").getChildFile ("Pluck A4.wav");
     {
         juce::AudioBuffer<float> tone (1, 48000);
         for (int i = 0; i < 48000; ++i)

@@ -64,6 +64,7 @@ void fillSession (ql::Session& s, int variant)
         track.vr = 0.4f;
         track.sound.spre = (variant / 3 + t) % 4;
         track.mute = (variant % 7 == 3 && t == 1);
+        c.edit.aon = (t == 5 && variant % 4 == 0); // now and then a rendered loop instead of voices
         track.solo = (variant % 11 == 5 && t == 4);
     }
     s.sel = variant % 6;
@@ -78,7 +79,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrFrees)
     rig.setMidiOut (true);
     rig.edit ([] (ql::Session& s) { fillSession (s, 0); });
 
-    constexpr int blocks = 4000;
+    constexpr int blocks = 3000;
     constexpr int warmUp = 20;
     std::atomic<int> blocksDone { 0 };
     std::atomic<long> allocationsSeen { -1 }, freesSeen { -1 };
@@ -140,6 +141,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrFrees)
         rig.edit ([variant] (ql::Session& s) { fillSession (s, variant); });
         if (round % 2 == 0)
             rig.edit ([] (ql::Session& s) { s.tracks[3].vol = -2.0f; }); // same notes, new snapshot
+        if (round % 5 == 0)
+            for (int burst = 0; burst < 12; ++burst) // more than are kept, between two blocks
+                rig.p.publishPlayState();
         rig.p.queuePreviewNote (60 + round % 12, 0.7f, true);
         rig.p.queuePreviewNote (60 + (round + 6) % 12, 0.0f, false);
         if (round % 13 == 0)

@@ -269,6 +269,7 @@ TEST (ReferenceBeat, AppliesKeyTempoGrooveAndMoodAsOneUndoStep)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = false;
     // The start-up demo's prompt may read sad, which keeps any new key minor.
     p.applyEdit ([] (ql::Session& s) { s.prompt = {}; }, false);
@@ -304,6 +305,7 @@ TEST (ReferenceBeat, HostTempoKeepsTheSessionTempo)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = true;
     const double bpm = p.session.bpm;
     const bool bpmAuto = p.session.bpmAuto;
@@ -318,6 +320,7 @@ TEST (ReferenceBeat, SilenceKeepsTheKeyAndIsItsOwnUndoStep)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session(); // no prompt: its mood would steer the mode of a key change
     p.hostTempoValid = false;
     const auto before = SessionFacts::of (p);
 
@@ -344,6 +347,7 @@ TEST (ReferenceBeat, UnreadableFilesChangeNothing)
 {
     qltest::freshUserData();
     QueldProcessor p;
+    p.session = ql::Session();
     ASSERT_TRUE (p.analyseReferenceFile (keyedBeat())); // a previous reference stays in place
     const auto before = SessionFacts::of (p);
     const int changes = p.changeCounter.load();
