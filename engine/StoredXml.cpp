@@ -27,6 +27,21 @@ const char* findText (const char* p, const char* end, const char* what)
 // quoted attribute values as the parser does.
 bool looksComplete (const char* p, const char* end)
 {
+    // JUCE's parser loops forever on a processing instruction inside an element that is
+    // followed by text, and after a malformed tag it may read as content what looks quoted
+    // here. The stored forms have one only before the root element (JUCE writes "<" inside
+    // values as "&lt;"), so "<?" anywhere after the root element's start is refused.
+    for (auto* q = p; q + 1 < end; ++q)
+    {
+        if (*q == '<' && q[1] != '?' && q[1] != '!')
+        {
+            for (auto* r = q; r + 1 < end; ++r)
+                if (r[0] == '<' && r[1] == '?')
+                    return false;
+            break;
+        }
+    }
+
     int depth = 0;
     bool sawElement = false;
 

@@ -18,7 +18,7 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
-// A parameter value that is not a finite number counts as missing (the parameter's
+// A parameter value that is not a finite number (as a float) counts as missing (the parameter's
 // default), so a damaged project cannot make the master gain NaN. Finite values are
 // handed on in JUCE's own number text, which its parser reads without trouble.
 void dropNonFiniteValues (juce::ValueTree& params)
@@ -28,7 +28,7 @@ void dropNonFiniteValues (juce::ValueTree& params)
         if (! child.hasProperty ("value"))
             continue;
         const double v = ql::parseDouble (child.getProperty ("value").toString());
-        if (std::isfinite (v))
+        if (std::isfinite (v) && std::abs (v) <= (double) std::numeric_limits<float>::max())
             child.setProperty ("value", v, nullptr);
         else
             child.removeProperty ("value", nullptr);

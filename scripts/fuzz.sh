@@ -11,11 +11,13 @@ fi
 
 runs="${QUELD_FUZZ_RUNS:-20000}"
 build="$QUELD_ROOT/build/fuzz"
+mkdir -p "$build"
 cmake -S "$QUELD_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DQUELD_BUILD_FUZZ=ON -DQUELD_BUILD_TESTS=OFF -DQUELD_BUILD_BENCH=OFF >"$build.configure.log" 2>&1 \
-    || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$QUELD_JOBS" --target SessionTreeFuzz NoteListFuzz PluginStateFuzz
+      -DQUELD_BUILD_FUZZ=ON -DQUELD_BUILD_TESTS=OFF -DQUELD_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$QUELD_JOBS" --target SessionTreeFuzz NoteListFuzz PluginStateFuzz >"$build/build.log" 2>&1 \
+    || { tail -n 80 "$build/build.log"; exit 1; }
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -181,6 +181,9 @@ TEST (PluginState, RefusedBlobsChangeNothing)
         blobAround ("not xml at all"),
         blobAround (""),
         blobAround (deep),
+        // Processing instructions inside the document, on which JUCE's parser never returns.
+        blobAround ("<QUELDSTATE><?x?>S<QUELD name=\"x\"/></QUELDSTATE>"),
+        blobAround ("<QUELDSTATE><QUELD a=\"1\" b=\"x,<?x\"?>\n(S</QUELD></QUELDSTATE>"),
         blobAround (juce::String::fromUTF8 ("<QUELDSTATE/>").replace ("/", "\xc3")), // broken UTF-8 below
     };
 
@@ -314,7 +317,7 @@ TEST (PluginState, NonFiniteNumbersNeverReachTheInstrument)
     const juce::String state =
         "<QUELDSTATE><QUELDPARAMS>"
         "<PARAM id=\"master\" value=\"nan\"/><PARAM id=\"moodx\" value=\"inf\"/>"
-        "<PARAM id=\"moody\" value=\"-1e999\"/><PARAM id=\"midiout\" value=\"NaN\"/>"
+        "<PARAM id=\"moody\" value=\"-1e999\"/><PARAM id=\"midiout\" value=\"1e300\"/>"
         "</QUELDPARAMS>"
         "<QUELD bpm=\"nan\" energy=\"inf\" groove=\"nan,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1e999\">"
         "<TRACK vol=\"nan\" pan=\"-inf\"><CLIP used=\"1\" ta=\"nan\" notes=\"60,nan,1,1;61,0,1,1;\"/></TRACK>"
