@@ -49,25 +49,10 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
         strip.prepare (sampleRate);
         delay.prepare (sampleRate);
         reverb.setSampleRate (sampleRate);
-        juce::Reverb::Parameters rp;
-        rp.roomSize = 0.78f;
-        rp.damping = 0.45f;
-        rp.wetLevel = 1.0f;
-        rp.dryLevel = 0.0f;
-        rp.width = 1.0f;
-        rp.freezeMode = 0.0f;
-        reverb.setParameters (rp);
+        reverb.setParameters (ql::busReverbParameters());
 
         const float moodx = parameters.getRawParameterValue ("moodx")->load();
-        settings.cut = t.cut;
-        settings.drv = t.drv;
-        settings.cho = t.cho;
-        settings.wid = t.wid;
-        settings.vol = t.vol;
-        settings.pan = t.pan;
-        settings.rvb = t.rvb;
-        settings.dly = t.dly;
-        settings.tone = std::pow (2.0f, (moodx - 0.5f) * 2.4f);
+        settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
     }
 
