@@ -40,16 +40,16 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
 
     constexpr int kBlock = 256;
     ql::ChannelStrip strip;
-    ql::TempoDelay delay;
-    juce::Reverb reverb;
+    ql::TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
+    juce::Reverb renderReverb;
     ql::StripSettings settings;
     juce::AudioBuffer<float> sends;
     if (withEffects)
     {
         strip.prepare (sampleRate);
-        delay.prepare (sampleRate);
-        reverb.setSampleRate (sampleRate);
-        reverb.setParameters (ql::busReverbParameters());
+        renderDelay.prepare (sampleRate);
+        renderReverb.setSampleRate (sampleRate);
+        renderReverb.setParameters (ql::busReverbParameters());
 
         const float moodx = parameters.getRawParameterValue ("moodx")->load();
         settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
@@ -105,7 +105,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
             float* outR = sends.getWritePointer (5);
 
             strip.process (l, r, n, settings, revL, revR, dlyL, dlyR);
-            delay.process (dlyL, dlyR, outL, outR, n, bpm);
+            renderDelay.process (dlyL, dlyR, outL, outR, n, bpm);
             for (int i = 0; i < n; ++i)
             {
                 l[i] += outL[i];
@@ -113,7 +113,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
                 revL[i] += 0.25f * outL[i];
                 revR[i] += 0.25f * outR[i];
             }
-            reverb.processStereo (revL, revR, n);
+            renderReverb.processStereo (revL, revR, n);
             for (int i = 0; i < n; ++i)
             {
                 l[i] += 0.7f * revL[i];
