@@ -111,6 +111,8 @@ void QueldProcessor::publishPlayState()
             ++i;
         }
     }
+
+    releaseRetiredSamples();
 }
 
 juce::int64 QueldProcessor::renderHash (int track, const ql::Clip& clip, double sampleRate, double bpm)

@@ -215,6 +215,11 @@ public:
     juce::int64 trackEventsHash[6] {};
     bool midiOutWasOn = false;
 
+    // Samples dropped from the sample cache while a voice may still hold them; released on
+    // the message thread once nobody else does, so the audio thread never frees one.
+    std::vector<std::shared_ptr<ql::syn::Sample>> retiredSamples;
+    void releaseRetiredSamples();
+
 private:
     void readThemeFile();
 

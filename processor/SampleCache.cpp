@@ -36,8 +36,30 @@ std::shared_ptr<ql::syn::Sample> QueldProcessor::getCachedSample (const ql::Trac
         loaded = ql::syn::loadSample (sound.spath);
 
     if (sampleCache.size() > 40)
+    {
+        for (auto& entry : sampleCache)
+            if (entry.second != nullptr)
+                retiredSamples.push_back (std::move (entry.second));
         sampleCache.clear();
+    }
 
     sampleCache[sound.spath] = loaded;
     return loaded;
+}
+
+void QueldProcessor::releaseRetiredSamples()
+{
+    for (size_t i = 0; i < retiredSamples.size();)
+    {
+        if (retiredSamples[i].use_count() == 1)
+        {
+            // Pairs with the audio thread's release of its reference.
+            std::atomic_thread_fence (std::memory_order_acquire);
+            retiredSamples.erase (retiredSamples.begin() + (std::ptrdiff_t) i);
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }

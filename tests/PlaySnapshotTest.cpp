@@ -258,3 +258,40 @@ TEST (PlaySnapshot, LibrarySamplePlays)
     EXPECT_EQ (rig.p.synths[0]->sample, e.sample);
     file.deleteFile();
 }
+
+TEST (PlaySnapshot, SampleDroppedFromTheCacheIsNeverFreedOnTheAudioThread)
+{
+    auto file = qltest::scratchFolder ("retired").getChildFile ("Keys C4.wav");
+    ASSERT_TRUE (qltest::writeAudioFile (file, "wav", qltest::makeTone (261.63, 48000.0, 0.5), 48000.0));
+
+    qltest::PlaybackRig rig;
+    auto& p = rig.p;
+    ql::TrackSound sound;
+    sound.ssrc = 1;
+    sound.spath = file.getFullPathName();
+    std::shared_ptr<ql::syn::Sample> heldByVoice = p.getCachedSample (sound);
+    ASSERT_NE (heldByVoice, nullptr);
+    std::weak_ptr<ql::syn::Sample> watch = heldByVoice;
+
+    // Overflow the cache: it empties, but the sample a voice still plays is kept aside.
+    for (int i = 0; i < 41; ++i)
+    {
+        ql::TrackSound other;
+        other.ssrc = 1;
+        other.spath = "/nonexistent/queld/retired-" + juce::String (i) + ".wav";
+        p.getCachedSample (other);
+    }
+    ASSERT_EQ (p.sampleCache.count (sound.spath), 0u);
+
+    p.publishPlayState();
+    EXPECT_FALSE (watch.expired());
+
+    // The audio thread lets go (a voice starts another note): that release is not the last.
+    heldByVoice.reset();
+    EXPECT_FALSE (watch.expired());
+
+    // The next publication on the message thread frees it.
+    p.publishPlayState();
+    EXPECT_TRUE (watch.expired());
+    EXPECT_TRUE (p.retiredSamples.empty());
+}
