@@ -39,6 +39,10 @@ public:
     // One sample; the stereo kinds leave their right channel in `right`.
     float nextSample();
 
+    // Adds the next samples into both spans with the given pan gains, sample by sample as
+    // nextSample would, including the fade-out and the silence ending.
+    void mixInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight);
+
     void setupFormants (float formant);
     void setupDrum();
     float renderDrum (float t);
@@ -151,6 +155,10 @@ private:
         }
         return lastPitchHz;
     }
+
+    template <typename Render>
+    void mixWith (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight, Render&& render);
+    void mixDrumInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight);
 
     void setEnvelope (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds);
     float nextEnvelope();

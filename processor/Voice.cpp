@@ -1,4 +1,5 @@
 #include "processor/Synth.h"
+#include "processor/VoiceMix.h"
 #include "processor/Vowels.h"
 
 namespace ql::syn
@@ -278,6 +279,34 @@ float Voice::nextSample()
 
     active = false;
     return 0.0f;
+}
+
+void Voice::mixInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight)
+{
+    switch (kind)
+    {
+        case EngineKind::pluckedString:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderPluck(); });
+        case EngineKind::feltPiano:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderFeltPiano(); });
+        case EngineKind::electricPiano:
+        case EngineKind::bell:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderFm(); });
+        case EngineKind::organ:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderOrgan(); });
+        case EngineKind::superSaw:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return renderSuperSaw (t); });
+        case EngineKind::sub808:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return render808 (t); });
+        case EngineKind::vocal:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return renderVocal (t); });
+        case EngineKind::drumKit:
+            return mixDrumInto (outLeft, outRight, numSamples, gainLeft, gainRight);
+        case EngineKind::sample:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderSample(); });
+    }
+
+    active = false;
 }
 
 float Voice::renderPluck()
