@@ -104,21 +104,37 @@ struct Svf
         k = newK;
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
+        deriveStateGains();
     }
 
     void clear() { ic1 = ic2 = 0.0f; }
 
+    // m1 = a1 ic1 + a2 (x - ic2), m2 = ic2 + g m1, ic1 = 2 m1 - ic1, ic2 = 2 m2 - ic2, output m2,
+    // with the terms multiplied out so that each new state is one sum of three products: the
+    // state-to-state chain is three operations long instead of seven.
     float processLowPass (float x)
     {
-        const float m1 = a1 * ic1 + a2 * (x - ic2);
-        const float m2 = ic2 + g * m1;
-        ic1 = 2.0f * m1 - ic1;
-        ic2 = 2.0f * m2 - ic2;
+        const float s1 = ic1, s2 = ic2;
+        const float m2 = lowFrom1 * s1 + lowFrom2 * s2 + lowFromX * x;
+        ic1 = band1From1 * s1 + band1From2 * s2 + band1FromX * x;
+        ic2 = 2.0f * m2 - s2;
         return m2;
     }
 
 private:
+    void deriveStateGains()
+    {
+        lowFrom1 = g * a1;
+        lowFrom2 = 1.0f - g * a2;
+        lowFromX = g * a2;
+        band1From1 = 2.0f * a1 - 1.0f;
+        band1From2 = -2.0f * a2;
+        band1FromX = 2.0f * a2;
+    }
+
     float a1 = 1.0f / (1.0f + 0.5f * (0.5f + 1.4f)), a2 = 0.5f * a1;
+    float lowFrom1 = 0.5f * a1, lowFrom2 = 1.0f - 0.5f * a2, lowFromX = 0.5f * a2;
+    float band1From1 = 2.0f * a1 - 1.0f, band1From2 = -2.0f * a2, band1FromX = 2.0f * a2;
 };
 
 // exp (-t / tau) at t = 1, 2, 3 ... samples, one multiplication per sample instead of an exp.

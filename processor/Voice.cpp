@@ -1,7 +1,5 @@
 #include "processor/Synth.h"
 #include "processor/VoiceMix.h"
-
-#include <cstring>
 #include "processor/Vowels.h"
 
 namespace ql::syn
@@ -10,15 +8,6 @@ namespace
 {
 
 constexpr double organRatios[7] = { 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
-
-// Four floats in one register (a compiler vector extension, so no instruction set is named).
-typedef float Float4 __attribute__ ((vector_size (16)));
-typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
-
-inline Float4 select (Int4 mask, Float4 ifTrue, Float4 ifFalse)
-{
-    return (Float4) ((mask & (Int4) ifTrue) | (~mask & (Int4) ifFalse));
-}
 
 inline void wrapPhase (float& p)
 {
