@@ -369,16 +369,21 @@ float Voice::renderPluck()
 
 float Voice::renderFeltPiano()
 {
-    float sum = 0.0f;
+    // The partials turn side by side (this loop vectorises); their sum is then taken in order.
+    float partials[10];
     for (int k = 0; k < partialCount; ++k)
     {
         const float x = phasorX[k], y = phasorY[k];
         const float ny = x * rotSin[k] + y * rotCos[k];
         phasorX[k] = x * rotCos[k] - y * rotSin[k];
         phasorY[k] = ny;
-        sum += partialAmp[k] * ny;
+        partials[k] = partialAmp[k] * ny;
         partialAmp[k] *= partialDecay[k];
     }
+
+    float sum = 0.0f;
+    for (int k = 0; k < partialCount; ++k)
+        sum += partials[k];
 
     // Rotation drifts in single precision: pull the phasors back onto the unit circle now and then.
     if ((samplesElapsed & 1023) == 0)
