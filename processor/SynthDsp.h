@@ -74,10 +74,12 @@ struct Biquad
 
     void clear() { z1 = z2 = 0.0f; }
 
+    // z1 = b1 x - a1 y + z2 with the input terms added first: the output feeds back through one
+    // product and one subtraction only. Bit-identical for the band-passes (b1 = 0).
     float process (float x)
     {
         const float y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
+        z1 = (b1 * x + z2) - a1 * y;
         z2 = b2 * x - a2 * y;
         return y;
     }
