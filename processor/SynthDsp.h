@@ -201,6 +201,14 @@ inline float exp2Small (float x)
     return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
 }
 
+// 2^x for |x| up to 0.1 (bends of about a semitone, in octaves), to single precision: the Taylor
+// series of e^y, y = x ln 2, to the sixth power (the rest is below 1e-10).
+inline float exp2Near (float x)
+{
+    const float y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
+}
+
 // tanh to single precision at a fraction of the library's float tanh cost: one double exp.
 inline float tanhApprox (float x)
 {

@@ -573,8 +573,8 @@ float Voice::renderVocal (float t)
     const float vibratoWave = vibratoRotor.next(); // sin (2 pi 5.6 t)
     const float vibrato = t > 0.15f ? vibratoWave * p.p2 * 0.25f : 0.0f;
 
-    const float bend = scoop + vibrato; // semitones
-    const float f = bend != 0.0f ? noteHz * std::exp2 (bend * (1.0f / 12.0f)) : noteHz;
+    const float bend = scoop + vibrato; // semitones, within +-0.95
+    const float f = bend != 0.0f ? noteHz * exp2Near (bend * (1.0f / 12.0f)) : noteHz;
     const float inc = f * inverseSampleRate;
     phase[0] += inc;
     if (phase[0] >= 1.0f)
