@@ -152,7 +152,9 @@ SessionEdit editReplaceSession (Session loaded)
 bool QueldProcessor::saveSession (const juce::String& typedName)
 {
     const auto file = ql::sessionFileForName (typedName);
-    if (file == juce::File())
+    // A folder of that name is never replaced, whatever the system's file replacement would do
+    // with it (under Wine it removes the folder and all it holds).
+    if (file == juce::File() || file.isDirectory())
         return false;
 
     auto tree = ql::sessionToValueTree (session);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Session.h"
 #include "processor/SynthDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,6 +22,22 @@ struct StripSettings
     float dly = 0.0f;  // delay send 0..1
     float tone = 1.0f; // multiplies the cutoff
 };
+
+// A track's mix controls as strip settings, with the given tone.
+inline StripSettings stripSettingsOf (const Track& t, float tone)
+{
+    StripSettings s;
+    s.cut = t.cut;
+    s.drv = t.drv;
+    s.cho = t.cho;
+    s.wid = t.wid;
+    s.vol = t.vol;
+    s.pan = t.pan;
+    s.rvb = t.rvb;
+    s.dly = t.dly;
+    s.tone = tone;
+    return s;
+}
 
 // One track's strip: tone filter, drive, chorus, smoothed volume, width, pan and two sends.
 class ChannelStrip

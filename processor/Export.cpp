@@ -102,6 +102,23 @@ bool validIdea (int track, int idea)
 {
     return track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas;
 }
+
+// The idea to export, or null when there is none or its folder cannot be made; an empty
+// folder means the drag-out folder.
+const ql::Clip* exportableClip (const ql::Session& session, int track, int idea, juce::File& folder)
+{
+    if (! validIdea (track, idea))
+        return nullptr;
+    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
+    if (! clip.used)
+        return nullptr;
+
+    if (folder == juce::File())
+        folder = ql::dragFolder();
+    if (! folder.createDirectory())
+        return nullptr;
+    return &clip;
+}
 }
 
 namespace ql
@@ -124,16 +141,10 @@ juce::String QueldProcessor::exportFileName (int track, int idea)
 
 juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder)
 {
-    if (! validIdea (track, idea))
+    const auto* exportable = exportableClip (session, track, idea, folder);
+    if (exportable == nullptr)
         return {};
-    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
-    if (! clip.used)
-        return {};
-
-    if (folder == juce::File())
-        folder = ql::dragFolder();
-    if (! folder.createDirectory())
-        return {};
+    const auto& clip = *exportable;
 
     auto audio = renderClipOffline (track, clip, 48000.0, getEffectiveBpm(), true, clip.edit.aon);
 
@@ -149,16 +160,10 @@ juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder
 
 juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folder)
 {
-    if (! validIdea (track, idea))
+    const auto* exportable = exportableClip (session, track, idea, folder);
+    if (exportable == nullptr)
         return {};
-    const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
-    if (! clip.used)
-        return {};
-
-    if (folder == juce::File())
-        folder = ql::dragFolder();
-    if (! folder.createDirectory())
-        return {};
+    const auto& clip = *exportable;
 
     const double tempo = exportTempo (getEffectiveBpm());
     const auto events = ql::clipToEvents (session, track, clip, tempo, clip.edit.aon ? clip.edit.pit : 0);

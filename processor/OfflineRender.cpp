@@ -40,34 +40,19 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
 
     constexpr int kBlock = 256;
     ql::ChannelStrip strip;
-    ql::TempoDelay delay;
-    juce::Reverb reverb;
+    ql::TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
+    juce::Reverb renderReverb;
     ql::StripSettings settings;
     juce::AudioBuffer<float> sends;
     if (withEffects)
     {
         strip.prepare (sampleRate);
-        delay.prepare (sampleRate);
-        reverb.setSampleRate (sampleRate);
-        juce::Reverb::Parameters rp;
-        rp.roomSize = 0.78f;
-        rp.damping = 0.45f;
-        rp.wetLevel = 1.0f;
-        rp.dryLevel = 0.0f;
-        rp.width = 1.0f;
-        rp.freezeMode = 0.0f;
-        reverb.setParameters (rp);
+        renderDelay.prepare (sampleRate);
+        renderReverb.setSampleRate (sampleRate);
+        renderReverb.setParameters (ql::busReverbParameters());
 
         const float moodx = parameters.getRawParameterValue ("moodx")->load();
-        settings.cut = t.cut;
-        settings.drv = t.drv;
-        settings.cho = t.cho;
-        settings.wid = t.wid;
-        settings.vol = t.vol;
-        settings.pan = t.pan;
-        settings.rvb = t.rvb;
-        settings.dly = t.dly;
-        settings.tone = std::pow (2.0f, (moodx - 0.5f) * 2.4f);
+        settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
     }
 
@@ -120,7 +105,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
             float* outR = sends.getWritePointer (5);
 
             strip.process (l, r, n, settings, revL, revR, dlyL, dlyR);
-            delay.process (dlyL, dlyR, outL, outR, n, bpm);
+            renderDelay.process (dlyL, dlyR, outL, outR, n, bpm);
             for (int i = 0; i < n; ++i)
             {
                 l[i] += outL[i];
@@ -128,7 +113,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
                 revL[i] += 0.25f * outL[i];
                 revR[i] += 0.25f * outR[i];
             }
-            reverb.processStereo (revL, revR, n);
+            renderReverb.processStereo (revL, revR, n);
             for (int i = 0; i < n; ++i)
             {
                 l[i] += 0.7f * revL[i];

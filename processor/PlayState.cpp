@@ -49,15 +49,7 @@ void QueldProcessor::publishPlayState()
         e.instrumentId = (juce::int64) (e.presetIndex + 1) * 1000003
                        + (juce::int64) reinterpret_cast<juce::pointer_sized_int> (e.sample.get());
 
-        e.strip.cut = t.cut;
-        e.strip.drv = t.drv;
-        e.strip.cho = t.cho;
-        e.strip.wid = t.wid;
-        e.strip.vol = t.vol;
-        e.strip.pan = t.pan;
-        e.strip.rvb = t.rvb;
-        e.strip.dly = t.dly;
-        e.strip.tone = 1.0f;
+        e.strip = ql::stripSettingsOf (t, 1.0f);
 
         e.attack = t.atk;
         e.release = t.rel;

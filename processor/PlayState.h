@@ -26,19 +26,6 @@ struct PlayState
 {
     struct TrackState
     {
-        TrackState()
-        {
-            strip.cut = 1.0f;
-            strip.drv = 0.0f;
-            strip.cho = 0.0f;
-            strip.wid = 0.5f;
-            strip.vol = 0.0f;
-            strip.pan = 0.0f;
-            strip.rvb = 0.0f;
-            strip.dly = 0.0f;
-            strip.tone = 1.0f;
-        }
-
         bool enabled = false;
         bool isAudio = false;
         std::vector<PlayEvent> events;

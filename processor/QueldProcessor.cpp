@@ -84,14 +84,7 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     delay.prepare (sampleRate);
 
     reverb.setSampleRate (sampleRate);
-    juce::Reverb::Parameters rp;
-    rp.roomSize = 0.78f;
-    rp.damping = 0.45f;
-    rp.wetLevel = 1.0f;
-    rp.dryLevel = 0.0f;
-    rp.width = 1.0f;
-    rp.freezeMode = 0.0f;
-    reverb.setParameters (rp);
+    reverb.setParameters (ql::busReverbParameters());
     reverb.reset();
 
     for (auto* b : { &trackBuffer, &reverbBus, &delayBus, &masterBus })

@@ -11,6 +11,7 @@
 #include "processor/Synth.h"
 #include "processor/ChannelStrip.h"
 #include "processor/TempoDelay.h"
+#include "processor/BusReverb.h"
 #include "processor/ClipRender.h"
 #include "processor/SoundSource.h"
 

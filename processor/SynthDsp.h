@@ -5,6 +5,15 @@
 
 namespace ql::syn
 {
+constexpr float twoPi = 6.283185307f;
+
+// exp (-t / tau); exactly 0 once the float result has underflowed, without calling exp.
+inline float decayExp (float t, float tau)
+{
+    const float x = t / tau;
+    return x > 104.0f ? 0.0f : std::exp (-x);
+}
+
 // Equal-tempered frequency of a (possibly fractional) MIDI note, A4 = 440 Hz.
 inline float midiToHz (double note)
 {

@@ -5,14 +5,6 @@ namespace ql::syn
 {
 namespace
 {
-constexpr float twoPi = 6.283185307f;
-
-// exp (-t / tau); exactly 0 once the float result has underflowed, without calling exp.
-inline float decayExp (float t, float tau)
-{
-    const float x = t / tau;
-    return x > 104.0f ? 0.0f : std::exp (-x);
-}
 
 constexpr double organRatios[7] = { 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
 

@@ -5,13 +5,6 @@ namespace ql::syn
 {
 namespace
 {
-constexpr float twoPi = 6.283185307f;
-
-inline float decayExp (float t, float tau)
-{
-    const float x = t / tau;
-    return x > 104.0f ? 0.0f : std::exp (-x);
-}
 
 inline float square (float cycles)
 {

@@ -14,9 +14,8 @@ inline juce::File scratchFolder (const juce::String& name)
     // One root per test process, so tests running in parallel never share files, and outside
     // HOME, which the session-file tests watch for strays.
     static const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getNonexistentChildFile ("queld-audio-tests", "", false);
-    auto dir = root
-                   .getChildFile (name);
+                                       .getChildFile ("queld-audio-tests-" + juce::Uuid().toString());
+    auto dir = root.getChildFile (name);
     dir.deleteRecursively();
     dir.createDirectory();
     return dir;

@@ -1,4 +1,5 @@
 #include "tests/TestSupport.h"
+#include "tests/ClipBuilders.h"
 #include "tests/AudioTestFiles.h"
 #include "processor/Export.h"
 
@@ -6,24 +7,8 @@
 
 namespace
 {
-ql::Note note (int pitch, double start, double length, float velocity = 0.8f)
-{
-    ql::Note n {};
-    n.pitch = pitch;
-    n.start = start;
-    n.length = length;
-    n.velocity = velocity;
-    return n;
-}
-
-ql::Clip clip (int bars, std::vector<ql::Note> notes)
-{
-    ql::Clip c;
-    c.used = true;
-    c.bars = bars;
-    c.notes = std::move (notes);
-    return c;
-}
+using qltest::note;
+using qltest::clip;
 
 struct Export : ::testing::Test
 {
@@ -93,9 +78,12 @@ WavFacts parseWav (const juce::File& f)
 
 juce::AudioBuffer<float> readWav (const juce::File& f)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
     juce::AudioBuffer<float> b;
+    auto in = f.createInputStream();
+    if (in == nullptr)
+        return b;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (in.release(), true));
     if (r == nullptr)
         return b;
     b.setSize ((int) r->numChannels, (int) r->lengthInSamples);

@@ -1,27 +1,12 @@
 #include "tests/TestSupport.h"
+#include "tests/ClipBuilders.h"
 
 #include <cmath>
 
 namespace
 {
-ql::Note note (int pitch, double start, double length, float velocity = 0.8f)
-{
-    ql::Note n {};
-    n.pitch = pitch;
-    n.start = start;
-    n.length = length;
-    n.velocity = velocity;
-    return n;
-}
-
-ql::Clip clip (int bars, std::vector<ql::Note> notes)
-{
-    ql::Clip c;
-    c.used = true;
-    c.bars = bars;
-    c.notes = std::move (notes);
-    return c;
-}
+using qltest::note;
+using qltest::clip;
 
 float largestStep (const juce::AudioBuffer<float>& b, int ch)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/TestSupport.h"
+#include "tests/ClipBuilders.h"
 
 #include <cmath>
 #include <functional>
@@ -37,16 +38,6 @@ struct FakePlayHead : juce::AudioPlayHead
         ppq += samples * bpm / (60.0 * sampleRate);
     }
 };
-
-inline ql::Note note (int pitch, double start, double length, float velocity = 0.8f)
-{
-    ql::Note n {};
-    n.pitch = pitch;
-    n.start = start;
-    n.length = length;
-    n.velocity = velocity;
-    return n;
-}
 
 // A processor prepared at 48 kHz with an empty session (no idea in use, no sends), so a
 // test sees only what it adds.

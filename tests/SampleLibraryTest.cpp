@@ -49,6 +49,8 @@ TEST (SampleLibrary, ScanFindsCategoriesInOrderIgnoringCase)
     touch (root.getChildFile ("Leads/Lead E4.aiff"));
     touch (root.getChildFile ("Leads/lead.AIF"));
     touch (root.getChildFile ("Pads/pad.wav"));
+    touch (root.getChildFile (juce::String::fromUTF8 ("Pads/\xc3\x91" "and\xc3\xba; C4 #1.WAV")));
+    ASSERT_TRUE (root.getChildFile (juce::String::fromUTF8 ("Pads/\xc3\x91" "and\xc3\xba; C4 #1.WAV")).existsAsFile());
 #ifndef _WIN32
     // A link back up the tree must not make the scan loop.
     ASSERT_EQ (symlink (root.getFullPathName().toRawUTF8(),
@@ -71,8 +73,11 @@ TEST (SampleLibrary, ScanFindsCategoriesInOrderIgnoringCase)
     EXPECT_EQ (guitar[3].name, "c");
 
     EXPECT_TRUE (ql::scanLibrary (2).empty()); // drums have no library sounds
-    ASSERT_EQ (ql::scanLibrary (5).size(), 1u);
-    EXPECT_EQ (ql::scanLibrary (5)[0].category, "Pads");
+    const auto pads = ql::scanLibrary (5);
+    ASSERT_EQ (pads.size(), 2u);
+    EXPECT_EQ (pads[0].name, "pad");
+    EXPECT_EQ (pads[1].name, juce::String::fromUTF8 ("\xc3\x91" "and\xc3\xba; C4 #1"));
+    EXPECT_EQ (pads[1].category, "Pads");
     EXPECT_TRUE (ql::scanLibrary (1).empty());
 
     root.deleteRecursively();

@@ -183,3 +183,25 @@ TEST (SampleLoader, NonFiniteSamplesBecomeZero)
         EXPECT_FLOAT_EQ (s->audio.getSample (c, 12), 0.1f);
     }
 }
+
+TEST (SampleLoader, CacheRemembersFailures)
+{
+    qltest::freshUserData();
+    QueldProcessor p;
+    auto dir = qltest::scratchFolder ("sample-cache");
+    auto corrupt = dir.getChildFile ("broken.wav");
+    ASSERT_TRUE (corrupt.replaceWithText ("RIFF\x24\x00\x00\x00WAVEfmt "));
+    auto good = dir.getChildFile ("Bell G4.wav");
+    ASSERT_TRUE (qltest::writeAudioFile (good, "wav", qltest::makeTone (392.0, 48000.0, 0.5), 48000.0));
+
+    ql::TrackSound broken { 1, 0, corrupt.getFullPathName(), "broken" };
+    EXPECT_EQ (p.getCachedSample (broken), nullptr);
+    ASSERT_EQ (p.sampleCache.count (corrupt.getFullPathName()), 1u);
+    EXPECT_EQ (p.sampleCache[corrupt.getFullPathName()], nullptr);
+
+    ql::TrackSound bell { 1, 0, good.getFullPathName(), "Bell G4" };
+    const auto s = p.getCachedSample (bell);
+    ASSERT_NE (s, nullptr);
+    EXPECT_EQ (s->rootNote, 67);
+    EXPECT_EQ (p.getCachedSample (bell), s); // loaded once
+}
