@@ -123,48 +123,6 @@ void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)
 {
     const float gainLeft = std::sqrt ((1.0f - v.pan) / 2.0f) * 1.414f;
     const float gainRight = std::sqrt ((1.0f + v.pan) / 2.0f) * 1.414f;
-    const bool stereo = v.isStereo();
-    const int silenceLimit = (int) (v.sampleRate * 0.08);
-    const double settleSamples = v.sampleRate * 0.05;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float l = v.nextSample();
-        float r = stereo ? v.right : l;
-
-        if (v.fadeRemaining >= 0)
-        {
-            const int before = v.fadeRemaining--;
-            if (v.fadeRemaining <= 0)
-            {
-                v.fadeRemaining = -1;
-                v.active = false;
-                return;
-            }
-            const float g = (float) before / (float) v.fadeLength;
-            l *= g;
-            r *= g;
-        }
-
-        left[i] += l * gainLeft;
-        right[i] += r * gainRight;
-
-        if (! v.active)
-            return;
-
-        // Both channels count: a sample may be silent on one side only.
-        if (std::abs (l) < 1.0e-5f && std::abs (r) < 1.0e-5f)
-        {
-            if (++v.silentSamples > silenceLimit && (double) v.samplesElapsed > settleSamples)
-            {
-                v.active = false;
-                return;
-            }
-        }
-        else
-        {
-            v.silentSamples = 0;
-        }
-    }
+    v.mixInto (left, right, numSamples, gainLeft, gainRight);
 }
 }

@@ -39,6 +39,10 @@ public:
     // One sample; the stereo kinds leave their right channel in `right`.
     float nextSample();
 
+    // Adds the next samples into both spans with the given pan gains, sample by sample as
+    // nextSample would, including the fade-out and the silence ending.
+    void mixInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight);
+
     void setupFormants (float formant);
     void setupDrum();
     float renderDrum (float t);
@@ -102,8 +106,12 @@ public:
     // Oscillator phases in cycles.
     float phase[3] {}; // carrier or tone, modulator, tine
     SineRotor organRotor[7]; // the seven drawbars
-    float sawPhase[7] {};
-    float sawRatio[7] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    // Up to seven saws in eight slots, so the saw loop runs a fixed, vectorisable length; the
+    // unused slots turn with ratio 1 and count for nothing.
+    static constexpr int sawSlots = 8;
+    float sawPhase[sawSlots] {};
+    float sawRatio[sawSlots] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float sawLeft[sawSlots] {}, sawRight[sawSlots] {}; // each saw's share of the two sums
     int sawCount = 1;
 
     Svf sawFilterLeft, sawFilterRight;
@@ -119,6 +127,10 @@ public:
     float fmDecayTime = 1.0f;
     float sawCutoffBase = 90.0f;
     float sawLevel = 0.22f; // velocity and saw-count scaling
+    // The saw filter envelope exp (-t / tau), stepped at each 16-sample cutoff update.
+    double sawEnvelopeValue = 0.0, sawEnvelopeStep = 0.0;
+    // (f / 261)^0.3 of the settled pitch, and the pitch it belongs to.
+    float sawPitchTilt = 1.0f, sawTiltHz = -1.0f;
     double sampleStep = 1.0;
     float driveNorm = 1.0f;
     double lastPitchArgument = -1.0e9;
@@ -152,9 +164,18 @@ private:
         return lastPitchHz;
     }
 
+    template <typename Render>
+    void mixWith (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight, Render&& render);
+    void mixDrumInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight);
+
     void setEnvelope (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds);
     float nextEnvelope();
-    void glide() { currentPitch += (targetPitch - currentPitch) * glideCoefficient; }
+    // A settled pitch would only add 0: skip the arithmetic then.
+    void glide()
+    {
+        if (currentPitch != targetPitch)
+            currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+    }
 
     float renderPluck();
     float renderFeltPiano();

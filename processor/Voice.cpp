@@ -1,4 +1,7 @@
 #include "processor/Synth.h"
+#include "processor/VoiceMix.h"
+
+#include <cstring>
 #include "processor/Vowels.h"
 
 namespace ql::syn
@@ -7,6 +10,15 @@ namespace
 {
 
 constexpr double organRatios[7] = { 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
+
+// Four floats in one register (a compiler vector extension, so no instruction set is named).
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+
+inline Float4 select (Int4 mask, Float4 ifTrue, Float4 ifFalse)
+{
+    return (Float4) ((mask & (Int4) ifTrue) | (~mask & (Int4) ifFalse));
+}
 
 inline void wrapPhase (float& p)
 {
@@ -170,7 +182,21 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
                 sawPhase[i] = (noise() + 1.0f) * 0.5f;
                 const float s = sawCount == 1 ? 0.0f : 2.0f * (float) i / (float) (sawCount - 1) - 1.0f;
                 sawRatio[i] = std::exp2 (s * p.p1 / 1200.0f);
+                sawLeft[i] = sawCount == 1 ? 1.0f : ((i & 1) == 0 ? 0.8f : 0.35f);
+                sawRight[i] = sawCount == 1 ? 1.0f : ((i & 1) == 0 ? 0.35f : 0.8f);
             }
+            {
+                const double tau = (double) juce::jmax (p.p6, 0.02f) * sampleRate;
+                sawEnvelopeValue = std::exp (-1.0 / tau);
+                sawEnvelopeStep = std::exp (-16.0 / tau);
+            }
+            for (int i = sawCount; i < sawSlots; ++i)
+            {
+                sawPhase[i] = 0.0f;
+                sawRatio[i] = 1.0f;
+                sawLeft[i] = sawRight[i] = 0.0f;
+            }
+            sawTiltHz = -1.0f;
             sawFilterLeft.clear();
             sawFilterRight.clear();
             glideCoefficient = 1.0 - std::exp (-1.0 / (sampleRate * 0.03));
@@ -278,6 +304,34 @@ float Voice::nextSample()
 
     active = false;
     return 0.0f;
+}
+
+void Voice::mixInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight)
+{
+    switch (kind)
+    {
+        case EngineKind::pluckedString:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderPluck(); });
+        case EngineKind::feltPiano:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderFeltPiano(); });
+        case EngineKind::electricPiano:
+        case EngineKind::bell:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderFm(); });
+        case EngineKind::organ:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderOrgan(); });
+        case EngineKind::superSaw:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return renderSuperSaw (t); });
+        case EngineKind::sub808:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return render808 (t); });
+        case EngineKind::vocal:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return renderVocal (t); });
+        case EngineKind::drumKit:
+            return mixDrumInto (outLeft, outRight, numSamples, gainLeft, gainRight);
+        case EngineKind::sample:
+            return mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float) { return renderSample(); });
+    }
+
+    active = false;
 }
 
 float Voice::renderPluck()
@@ -434,7 +488,8 @@ float Voice::renderSuperSaw (float t)
         vibrato = 0.06f * vibratoWave;
 
     // 2^(v / 12) on the settled pitch: the exact pitch function only runs while the pitch moves.
-    float f = pitchToHz (currentPitch);
+    const float settledHz = pitchToHz (currentPitch);
+    float f = settledHz;
     if (vibrato != 0.0f)
         f *= exp2Small (vibrato * (1.0f / 12.0f));
     const float fPerSample = f * inverseSampleRate;
@@ -443,34 +498,32 @@ float Voice::renderSuperSaw (float t)
     for (int i = 0; i < sawCount; ++i)
     {
         const float inc = fPerSample * sawRatio[i];
-        float& ph = sawPhase[i];
-        ph += inc;
+        float ph = sawPhase[i] + inc;
         if (ph >= 1.0f)
             ph -= 1.0f;
+        sawPhase[i] = ph;
 
         const float saw = 2.0f * ph - 1.0f - polyBlep (ph, inc);
-
-        if (sawCount == 1)
-        {
-            sumL = sumR = saw;
-        }
-        else if ((i & 1) == 0)
-        {
-            sumL += 0.8f * saw;
-            sumR += 0.35f * saw;
-        }
-        else
-        {
-            sumL += 0.35f * saw;
-            sumR += 0.8f * saw;
-        }
+        sumL += sawLeft[i] * saw;
+        sumR += sawRight[i] * saw;
     }
 
     if (samplesElapsed % 16 == 1)
     {
-        const float cutoff = sawCutoffBase
-                           * (1.0f + 6.0f * p.p3 * decayExp (t, juce::jmax (p.p6, 0.02f)) * velocity)
-                           * std::pow (f / 261.0f, 0.3f);
+        // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
+        if (settledHz != sawTiltHz)
+        {
+            sawTiltHz = settledHz;
+            sawPitchTilt = std::pow (settledHz / 261.0f, 0.3f);
+        }
+        float tilt = sawPitchTilt;
+        if (vibrato != 0.0f)
+            tilt *= exp2Small (0.3f * vibrato * (1.0f / 12.0f));
+
+        const float filterEnvelope = (float) sawEnvelopeValue;
+        sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
+
+        const float cutoff = sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
         sawFilterLeft.setup (sampleRate, cutoff, p.p7);
         sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
     }

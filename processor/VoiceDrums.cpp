@@ -1,5 +1,6 @@
 #include "processor/DrumKits.h"
 #include "processor/Synth.h"
+#include "processor/VoiceMix.h"
 
 namespace ql::syn
 {
@@ -55,6 +56,11 @@ void Voice::setupDrum()
         case 73: filter1.setBandPass (sampleRate, 3200.0, 2.0); break;
         default: break;
     }
+}
+
+void Voice::mixDrumInto (float* outLeft, float* outRight, int numSamples, float gainLeft, float gainRight)
+{
+    mixWith (outLeft, outRight, numSamples, gainLeft, gainRight, [this] (float t) { return renderDrum (t) * 0.36f; });
 }
 
 float Voice::renderDrum (float t)
