@@ -184,8 +184,13 @@ bool QueldProcessor::loadSessionFile (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile() || file.getSize() > kMaxSessionFileBytes)
         return false;
 
+    // Read with a bound, whatever size the file system reported.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() == 0)
+    in.readIntoMemoryBlock (data, (ssize_t) kMaxSessionFileBytes + 1);
+    if (data.getSize() == 0 || (juce::int64) data.getSize() > kMaxSessionFileBytes)
         return false;
 
     std::unique_ptr<juce::XmlElement> xml;

@@ -1,4 +1,5 @@
 #include "tests/TestSupport.h"
+#include "engine/SessionFiles.h"
 
 namespace
 {
@@ -15,6 +16,17 @@ TEST (Processor, FreshInstrument)
     QueldProcessor p;
     EXPECT_TRUE (p.undoStack.empty());
     EXPECT_TRUE (p.redoStack.empty());
+
+    // It starts on demo session 0, composed, with a snapshot waiting for the audio thread.
+    EXPECT_EQ (p.session.name, ql::demoSessionNames()[0]);
+    int used = 0;
+    for (const auto& t : p.session.tracks)
+        used += t.clips[(size_t) t.act].used ? 1 : 0;
+    EXPECT_EQ (used, 6);
+    {
+        const juce::SpinLock::ScopedLockType spin (p.playStateSpin);
+        EXPECT_NE (p.pendingPlayState, nullptr);
+    }
     EXPECT_EQ (p.themeIndex.load(), 0);
     EXPECT_FALSE (p.invertChassis.load());
     EXPECT_EQ (p.getName(), "QUELD");

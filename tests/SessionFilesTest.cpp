@@ -381,6 +381,14 @@ TEST (SessionFiles, BadFilesLeaveTheSessionAsItWas)
         std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) 200 * 1024 * 1024);
         bad.add (f);
     }
+   #if JUCE_LINUX
+    {
+        // A device that never ends is read only up to the bound.
+        auto f = dir.getChildFile ("zero.queld");
+        ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true));
+        bad.add (f);
+    }
+   #endif
     bad.add (dir);                                  // a folder
     bad.add (dir.getChildFile ("missing.queld"));   // nothing there
     bad.add (juce::File());                         // no path at all
