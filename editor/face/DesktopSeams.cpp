@@ -1,0 +1,67 @@
+#include "editor/face/DesktopSeams.h"
+
+namespace qlui
+{
+namespace
+{
+DesktopSeams realSeams()
+{
+    DesktopSeams s;
+
+    s.showMenu = [] (juce::PopupMenu menu, juce::Component* target, std::function<void (int)> onResult)
+    {
+        auto options = juce::PopupMenu::Options();
+        if (target != nullptr)
+            options = options.withTargetComponent (target);
+        menu.showMenuAsync (options, [cb = std::move (onResult)] (int r) { if (cb) cb (r); });
+    };
+
+    s.askText = [] (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                    juce::Component* parent, std::function<void (bool, juce::String)> onResult)
+    {
+        auto* w = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent);
+        w->addTextEditor ("text", initialText);
+        w->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        w->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        juce::Component::SafePointer<juce::AlertWindow> safe (w);
+        w->enterModalState (true, juce::ModalCallbackFunction::create (
+            [safe, cb = std::move (onResult)] (int r)
+            {
+                juce::String text;
+                if (safe != nullptr)
+                    text = safe->getTextEditorContents ("text");
+                if (cb) cb (r == 1, text);
+            }), true);
+    };
+
+    s.chooseFile = [] (const juce::String& title, const juce::String& patterns, std::function<void (juce::File)> onResult)
+    {
+        auto chooser = std::make_shared<juce::FileChooser> (title, juce::File(), patterns);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [chooser, cb = std::move (onResult)] (const juce::FileChooser& fc)
+                              { if (cb) cb (fc.getResult()); });
+    };
+
+    s.reveal = [] (const juce::File& f) { if (f.exists()) f.revealToUser(); };
+
+    s.dragOut = [] (const juce::File& f, juce::Component* source)
+    {
+        if (! f.existsAsFile())
+            return false;
+        return juce::DragAndDropContainer::performExternalDragDropOfFiles ({ f.getFullPathName() }, false, source);
+    };
+    return s;
+}
+} // namespace
+
+DesktopSeams& desktop()
+{
+    static DesktopSeams seams = realSeams();
+    return seams;
+}
+
+void resetDesktopSeams()
+{
+    desktop() = realSeams();
+}
+} // namespace qlui
