@@ -8,6 +8,11 @@ namespace
 {
 using Words = std::initializer_list<const char*>;
 
+// Far more than anyone types into the prompt box; a longer text (pasted, or from a damaged
+// project) is read only this far, so a parse costs at most about a hundred searches of this
+// many characters. The session keeps the whole text.
+constexpr int kMaxPromptChars = 4096;
+
 bool hasAny (const juce::String& text, Words words)
 {
     for (const char* w : words)
@@ -18,7 +23,7 @@ bool hasAny (const juce::String& text, Words words)
 
 juce::String normalise (const juce::String& text)
 {
-    auto s = text.toLowerCase();
+    auto s = text.substring (0, kMaxPromptChars).toLowerCase(); // walks only the first characters
 
     // toLowerCase leaves the accented capitals alone in the C locale, so both cases are folded here.
     static const char* const folds[][3] = {

@@ -7,6 +7,7 @@
 namespace ql
 {
 // Reads genre, instrument, pattern, mood, tempo feel, effects and register from free text
-// (Spanish or English). Pure; any text gives a complete result.
+// (Spanish or English). Pure; any text gives a complete result. Only the first 4096
+// characters are read.
 PromptInfo parsePrompt (const juce::String& text);
 } // namespace ql

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <unordered_set>
 
 namespace ql
 {
@@ -402,5 +403,23 @@ bool sessionFromValueTree (const juce::ValueTree& tree, Session& target)
 
     target = std::move (s);
     return true;
+}
+
+bool isSessionTreeProperty (std::string_view name)
+{
+    static const std::unordered_set<std::string_view> known = []
+    {
+        std::unordered_set<std::string_view> names;
+        for (const auto* id : { &idV, &idName, &idStyle, &idPrompt, &idKey, &idMinor, &idKeyAuto, &idBpm,
+                                &idBpmAuto, &idBars, &idEnergy, &idCplx, &idHuman, &idCreat, &idScaleOnly,
+                                &idFollow, &idSeed, &idSeedLock, &idSel, &idRef, &idGroove, &idChords,
+                                &idCut, &idAtk, &idRel, &idDrv, &idSwg, &idQnt, &idVr, &idTim, &idRvb, &idDly,
+                                &idWid, &idCho, &idVol, &idPan, &idMute, &idSolo, &idAct, &idSsrc, &idSpre,
+                                &idSpath, &idSname, &idUsed, &idNotes, &idAon, &idTa, &idTb, &idStr, &idRev,
+                                &idFi, &idFo, &idPit, &idFrm, &idGdb, &idSl, &idOrd })
+            names.insert (std::string_view (id->getCharPointer().getAddress())); // pooled: lives on
+        return names;
+    }();
+    return known.count (name) != 0;
 }
 } // namespace ql

@@ -4,6 +4,7 @@
 
 #include "engine/Session.h"
 
+#include <string_view>
 #include <vector>
 
 namespace ql
@@ -23,4 +24,8 @@ juce::ValueTree sessionToValueTree (const Session& session);
 // missing or unreadable). Returns false and leaves target untouched unless the tree's
 // type is exactly "QUELD".
 bool sessionFromValueTree (const juce::ValueTree& tree, Session& target);
+
+// True for the name of a property the session tree is written with (on any of its elements);
+// the reader looks at nothing else.
+bool isSessionTreeProperty (std::string_view name);
 }

@@ -114,9 +114,10 @@ TEST (PromptParser, OddInput)
     expectInfo (juce::String::fromUTF8 ("\xf0\x9f\x94\xa5 trap \xe2\x9a\xa1 \xe6\x97\xa5\xe6\x9c\xac"),
                 with ([] (Expected& e) { e.genre = 0; }));
 
-    // A very long prompt parses, and a keyword at its far end is still found.
+    // A long prompt parses, and a keyword at its far end is still found while it lies within
+    // the 4096 characters that are read.
     juce::String huge;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 600; ++i)
         huge << "la la ";
     huge << "cumbia";
     expectInfo (huge, with ([] (Expected& e) { e.genre = 8; }));
