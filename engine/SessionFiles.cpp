@@ -1,4 +1,5 @@
 #include "engine/SessionFiles.h"
+#include "engine/AtomicFileWrite.h"
 #include "engine/GenerationCommands.h"
 #include "engine/SessionTree.h"
 #include "engine/StoredXml.h"
@@ -6,6 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace ql
 {
@@ -40,6 +47,68 @@ bool isDeviceName (const juce::String& fileName)
         return base[3] >= '0' && base[3] <= '9';
     return false;
 }
+
+// A regular file, not a folder, a named pipe or a device: opening those may block for ever
+// or never end.
+bool isRegularFile (const juce::File& f)
+{
+   #if JUCE_WINDOWS
+    return f.existsAsFile();
+   #else
+    struct stat st {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode);
+   #endif
+}
+
+// What a save that was cut short by an earlier version left behind: JUCE's temporary file,
+// named after the target with "_temp" and a hexadecimal number (7 or 8 digits nearly always).
+bool isOldPartialSave (const juce::String& fileName)
+{
+    const auto stem = fileName.upToLastOccurrenceOf (".", false, false);
+    const int at = stem.lastIndexOf ("_temp");
+    if (at < 0)
+        return false;
+    const auto digits = stem.substring (at + 5);
+    return (digits.length() == 7 || digits.length() == 8) && digits.containsOnly ("0123456789abcdef");
+}
+
+// Reads a regular file of at most maxBytes whole. The file is opened without waiting (a
+// named pipe would block until something writes to it) and checked for being a regular
+// file on the opened handle, so nothing can be swapped in between the check and the read.
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+   #if JUCE_WINDOWS
+    if (! isRegularFile (file) || file.getSize() > maxBytes)
+        return false;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && (juce::int64) st.st_size <= maxBytes;
+    while (ok)
+    {
+        char chunk[1 << 16];
+        const auto n = ::read (fd, chunk, sizeof (chunk));
+        if (n < 0)
+            ok = false;
+        else if (n == 0)
+            break;
+        else
+            data.append (chunk, (size_t) n);
+        if ((juce::int64) data.getSize() > maxBytes)
+            ok = false;
+    }
+    ::close (fd);
+    if (! ok)
+        return false;
+   #endif
+    return (juce::int64) data.getSize() <= maxBytes;
+}
 } // namespace
 
 juce::StringArray demoSessionNames()
@@ -65,7 +134,8 @@ juce::Array<juce::File> listSessionFiles()
                                                             juce::File::FollowSymlinks::noCycles))
     {
         const auto& f = entry.getFile();
-        if (f.getFileExtension().equalsIgnoreCase (kExtension))
+        if (f.getFileExtension().equalsIgnoreCase (kExtension) && ! isOldPartialSave (f.getFileName())
+            && isRegularFile (f))
             files.add (f);
     }
 
@@ -91,10 +161,11 @@ juce::File sessionFileForName (const juce::String& typedName)
     name = visible.trim();
 
     // Shortened until the file name, and the temporary file it is first written to (name,
-    // "_temp", 8 hex digits, extension), fit the 255 bytes or UTF-16 units a file name may
-    // have, and on Windows the 259 units of a whole path.
+    // "_", 8 hex digits, ".part"), fit the 255 bytes or UTF-16 units a file name may have, and
+    // on Windows the 259 units of a whole path. The reserve is kept as it was when temporary
+    // files were a little longer, so long names keep the files they were saved to.
     const auto folder = sessionsFolder();
-    const int reserve = 5 + 8 + (int) std::strlen (kExtension);
+    const int reserve = juce::jmax (5 + 8 + (int) std::strlen (kExtension), kPartialWriteExtraChars);
     auto utf16Units = [] (const juce::String& s)
     {
         return (int) (juce::CharPointer_UTF16::getBytesRequiredFor (s.getCharPointer()) / 2);
@@ -160,10 +231,15 @@ bool QueldProcessor::saveSession (const juce::String& typedName)
     auto tree = ql::sessionToValueTree (session);
     tree.setProperty ("name", ql::upperCaseSpanish (typedName.trim()), nullptr);
 
-    // JUCE writes beside the target and moves the result over it, so a failed write
-    // leaves the previous file as it was.
-    const auto xml = tree.createXml();
-    const bool written = xml != nullptr && xml->writeTo (file);
+    // Written whole beside the target and moved over it only when every byte is on the disk,
+    // so a failed write (a full disk among them) leaves the previous file as it was.
+    bool written = false;
+    if (const auto xml = tree.createXml())
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo (text);
+        written = ql::replaceFileAtomically (file, text.getData(), text.getDataSize());
+    }
 
     // The session takes the saved name only when the file holds it.
     if (written)
@@ -181,16 +257,9 @@ bool QueldProcessor::loadSessionFile (const juce::File& file)
     // Far above any session the instrument writes; a larger file is not read into memory.
     constexpr juce::int64 kMaxSessionFileBytes = 64 * 1024 * 1024;
 
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > kMaxSessionFileBytes)
-        return false;
-
-    // Read with a bound, whatever size the file system reported.
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
+    // Only a regular file, read with a bound whatever size the file system reported.
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) kMaxSessionFileBytes + 1);
-    if (data.getSize() == 0 || (juce::int64) data.getSize() > kMaxSessionFileBytes)
+    if (file == juce::File() || ! ql::readRegularFile (file, kMaxSessionFileBytes, data) || data.getSize() == 0)
         return false;
 
     std::unique_ptr<juce::XmlElement> xml;
@@ -298,9 +367,19 @@ void QueldProcessor::stepSession (int direction)
             if (files[i].getFileNameWithoutExtension().equalsIgnoreCase (session.name))
                 a = names.size() + i; // the last match wins
 
-    const int idx = (total + ((a >= 0 ? a + direction : 0) % total)) % total;
-    if (idx < names.size())
-        loadDemoSession (idx);
-    else
-        loadSessionFile (files[idx - names.size()]);
+    // A file that cannot be loaded is stepped over, in the same direction, up to the next
+    // one that loads; the demos always do.
+    const int step = direction < 0 ? -1 : 1;
+    int idx = (total + ((a >= 0 ? a + direction : 0) % total)) % total;
+    for (int tries = 0; tries < total; ++tries)
+    {
+        if (idx < names.size())
+        {
+            loadDemoSession (idx);
+            return;
+        }
+        if (loadSessionFile (files[idx - names.size()]))
+            return;
+        idx = (idx + step + total) % total;
+    }
 }

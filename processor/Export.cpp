@@ -1,5 +1,6 @@
 #include "processor/QueldProcessor.h"
 #include "processor/Export.h"
+#include "engine/AtomicFileWrite.h"
 
 #include <cmath>
 #include <vector>
@@ -38,52 +39,31 @@ juce::String fileSafeName (const juce::String& text)
     return cleaned;
 }
 
-namespace
-{
-// FileOutputStream appends to an existing file: delete it, then truncate what is opened, so
-// the file holds exactly what is written even when the delete failed.
-std::unique_ptr<juce::FileOutputStream> openReplacing (const juce::File& file)
-{
-    if (file.exists())
-        (void) file.deleteFile();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
-    if (stream->failedToOpen())
-        return {};
-
-    if (! stream->setPosition (0) || stream->truncate().failed())
-        return {};
-    return stream;
-}
-}
-
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    auto stream = openReplacing (file);
-    if (stream == nullptr)
-        return false;
+    // The whole file is built in memory (the writer seeks back to finish its header), then
+    // replaces the target in one step, so a full disk never leaves half a file behind.
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns the stream now
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return false;
+    } // the writer completes the header and lets go of the stream here
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns and closes the stream
-
-    const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    writer.reset();
-    return ok;
+    return replaceFileAtomically (file, bytes);
 }
 
 bool writeMidiFile (const juce::File& file, const juce::MidiFile& midi)
 {
-    auto stream = openReplacing (file);
-    if (stream == nullptr)
+    juce::MemoryOutputStream bytes;
+    if (! midi.writeTo (bytes, 1))
         return false;
-
-    const bool ok = midi.writeTo (*stream, 1);
-    stream->flush();
-    return ok && stream->getStatus().wasOk();
+    return replaceFileAtomically (file, bytes.getData(), bytes.getDataSize());
 }
 }
 

@@ -17,8 +17,10 @@ juce::String fileSafeName (const juce::String& text);
 juce::String exportFolderName (const juce::String& sessionName, juce::Time when);
 
 // Writes the buffer as a 24-bit stereo WAV at the given rate, replacing any file of that name.
+// The file is replaced whole or not at all: on failure (a full disk among them) false is
+// returned and a file of that name is left as it was.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
-// Writes a standard MIDI file (format 1), replacing any file of that name.
+// Writes a standard MIDI file (format 1), replacing any file of that name, whole or not at all.
 bool writeMidiFile (const juce::File& file, const juce::MidiFile& midi);
 }
