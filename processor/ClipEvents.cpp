@@ -25,9 +25,10 @@ double hashToUnit (juce::uint32 x)
     return (double) (x & 0xFFFFFFu) * (1.0 / 8388608.0) - 1.0;
 }
 
-std::vector<PlayEvent> clipToEvents (const Session& session, int track, const Clip& clip, double bpm, int transpose)
+std::vector<std::pair<PlayEvent, PlayEvent>> clipToNoteEvents (const Session& session, int track, const Clip& clip,
+                                                               double bpm, int transpose)
 {
-    std::vector<PlayEvent> events;
+    std::vector<std::pair<PlayEvent, PlayEvent>> events;
     if (! clip.used)
         return events;
 
@@ -36,7 +37,7 @@ std::vector<PlayEvent> clipToEvents (const Session& session, int track, const Cl
     const bool drums = (track == 2);
     const bool bass = (track == 1);
 
-    events.reserve (clip.notes.size() * 2);
+    events.reserve (clip.notes.size());
 
     for (size_t index = 0; index < clip.notes.size(); ++index)
     {
@@ -73,8 +74,20 @@ std::vector<PlayEvent> clipToEvents (const Session& session, int track, const Cl
                 end = loop - 0.0005;
         }
 
-        events.push_back ({ start, note, velocity, true });
-        events.push_back ({ end, note, 0.0f, false });
+        events.push_back ({ { start, note, velocity, true }, { end, note, 0.0f, false } });
+    }
+    return events;
+}
+
+std::vector<PlayEvent> clipToEvents (const Session& session, int track, const Clip& clip, double bpm, int transpose)
+{
+    const auto notes = clipToNoteEvents (session, track, clip, bpm, transpose);
+    std::vector<PlayEvent> events;
+    events.reserve (notes.size() * 2);
+    for (const auto& [on, off] : notes)
+    {
+        events.push_back (on);
+        events.push_back (off);
     }
 
     std::stable_sort (events.begin(), events.end(), playEventBefore);

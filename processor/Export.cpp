@@ -2,6 +2,7 @@
 #include "processor/Export.h"
 #include "engine/AtomicFileWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -83,6 +84,85 @@ bool validIdea (int track, int idea)
     return track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas;
 }
 
+// The note events of a MIDI file for one loop of played notes (their own note-on and note-off
+// each), in ticks (beats x 960), in the order they are written. In the file every note-on has
+// exactly one later note-off of its pitch, and no note has zero length:
+// - a note that wraps past the loop end (an 808 note, whose note-off comes early in the loop)
+//   ends at the loop end;
+// - a note that another note of its pitch starts within ends at that start, its note-off just
+//   before the new note-on, and the new note keeps its own end (its own note-off would end
+//   the later note early and be left without a note-on);
+// - a note shortened to nothing that way (two notes starting at the same tick) is left out.
+//   Of notes that start together the one that ends first is kept: the synthesiser releases
+//   every voice of a pitch at its first note-off.
+// Events at equal ticks keep the played order: note-offs first, then the notes' order. Where
+// nothing overlaps the events are exactly the played events at beat x 960.
+struct MidiFileEvent
+{
+    double tick = 0.0;
+    bool noteOn = false;
+    int note = 0, velocity = 0;
+    double playedTick = 0.0; // where a wrapped note-off stood among the played events
+    size_t index = 0;        // the note's place in the idea
+};
+
+std::vector<MidiFileEvent> midiFileEvents (const std::vector<std::pair<ql::PlayEvent, ql::PlayEvent>>& played,
+                                           double loopEndTick)
+{
+    struct Span { double on, off, playedOff; int note, velocity; size_t index; };
+    std::vector<Span> spans;
+    spans.reserve (played.size());
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        const auto& [on, off] = played[i];
+        const int velocity = juce::jlimit (0, 127, juce::roundToInt (juce::jlimit (0.01f, 1.0f, on.velocity) * 127.0f));
+        const double onTick = on.beat * 960.0, offTick = off.beat * 960.0;
+        spans.push_back ({ onTick, off.beat < on.beat ? loopEndTick : offTick, offTick,
+                           juce::jlimit (0, 127, on.note), velocity, i });
+    }
+
+    // Each pitch on its own, by start; of notes starting together the longest comes first.
+    std::vector<size_t> order (spans.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort (order.begin(), order.end(), [&] (size_t a, size_t b)
+    {
+        const auto& x = spans[a];
+        const auto& y = spans[b];
+        if (x.note != y.note) return x.note < y.note;
+        if (x.on != y.on) return x.on < y.on;
+        if (x.off != y.off) return x.off > y.off;
+        return x.index < y.index;
+    });
+
+    std::vector<MidiFileEvent> events;
+    events.reserve (spans.size() * 2);
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        auto s = spans[order[k]];
+        if (k + 1 < order.size())
+        {
+            const auto& next = spans[order[k + 1]];
+            if (next.note == s.note && next.on < s.off)
+                s.off = s.playedOff = next.on;
+        }
+        if (juce::roundToInt (s.off) <= juce::roundToInt (s.on))
+            continue; // nothing left of it in whole ticks
+
+        events.push_back ({ s.on, true, s.note, s.velocity, s.on, s.index });
+        events.push_back ({ s.off, false, s.note, 0, s.playedOff, s.index });
+    }
+
+    std::sort (events.begin(), events.end(), [] (const MidiFileEvent& a, const MidiFileEvent& b)
+    {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        if (a.noteOn != b.noteOn) return ! a.noteOn;
+        if (a.playedTick != b.playedTick) return a.playedTick < b.playedTick;
+        return a.index < b.index;
+    });
+    return events;
+}
+
 // The idea to export, or null when there is none or its folder cannot be made; an empty
 // folder means the drag-out folder.
 const ql::Clip* exportableClip (const ql::Session& session, int track, int idea, juce::File& folder)
@@ -146,7 +226,7 @@ juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folde
     const auto& clip = *exportable;
 
     const double tempo = exportTempo (getEffectiveBpm());
-    const auto events = ql::clipToEvents (session, track, clip, tempo, clip.edit.aon ? clip.edit.pit : 0);
+    const auto played = ql::clipToNoteEvents (session, track, clip, tempo, clip.edit.aon ? clip.edit.pit : 0);
     const int channel = track == 2 ? 10 : 1;
     const double loopEndTick = clip.bars * 4.0 * 960.0;
 
@@ -155,34 +235,15 @@ juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folde
     seq.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / tempo)), 0.0);
     seq.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
 
-    // A bass note that wraps past the loop end has its note-off early in the event list; in a
-    // file that would be a note-off before its note-on, so such notes end at the loop end.
-    int open[128] = {};
-    std::vector<int> wrapped;
-    for (const auto& e : events)
+    for (const auto& e : midiFileEvents (played, loopEndTick))
     {
-        const int note = juce::jlimit (0, 127, e.note);
         if (e.noteOn)
-        {
-            const int velocity = juce::jlimit (0, 127, juce::roundToInt (juce::jlimit (0.01f, 1.0f, e.velocity) * 127.0f));
-            seq.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), e.beat * 960.0);
-            ++open[note];
-        }
-        else if (open[note] > 0)
-        {
-            seq.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), e.beat * 960.0);
-            --open[note];
-        }
+            seq.addEvent (juce::MidiMessage::noteOn (channel, e.note, (juce::uint8) e.velocity), e.tick);
         else
-        {
-            wrapped.push_back (note);
-        }
+            seq.addEvent (juce::MidiMessage::noteOff (channel, e.note, (juce::uint8) 0), e.tick);
     }
-    for (int note : wrapped)
-        seq.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), loopEndTick);
 
     seq.addEvent (juce::MidiMessage::endOfTrack(), loopEndTick);
-    seq.updateMatchedPairs();
 
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ql
@@ -58,6 +59,11 @@ double hashToUnit (juce::uint32 x);
 // The sorted events of one loop of a clip as the track plays it: quantise, swing,
 // timing and velocity humanisation of the track, transpose (never on the drums).
 std::vector<PlayEvent> clipToEvents (const Session& session, int track, const Clip& clip, double bpm, int transpose);
+
+// The same events note by note, in the clip's note order, unsorted: each played note's
+// note-on and its own note-off (which comes first when an 808 note wraps past the loop end).
+std::vector<std::pair<PlayEvent, PlayEvent>> clipToNoteEvents (const Session& session, int track, const Clip& clip,
+                                                               double bpm, int transpose);
 
 // Fingerprint of an event list (order, beats, notes, velocities).
 juce::int64 hashEvents (const std::vector<PlayEvent>& events);
