@@ -383,7 +383,7 @@ TEST (SessionFiles, BadFilesLeaveTheSessionAsItWas)
     }
    #if JUCE_LINUX
     {
-        // A device that never ends is read only up to the bound.
+        // A device that never ends is not a regular file: it is not read at all.
         auto f = dir.getChildFile ("zero.queld");
         ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true));
         bad.add (f);
