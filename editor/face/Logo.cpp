@@ -65,4 +65,9 @@ juce::Image makerLogoImage()
     juce::ImageCache::addImageToCache (img, logoCacheKey);
     return img;
 }
+
+juce::Image logoImage()
+{
+    return makerLogoImage();
+}
 } // namespace qlui

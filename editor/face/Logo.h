@@ -10,4 +10,7 @@ juce::Path makerLogoPath();
 
 // The logo painted into a 500 x 200 picture; every face shares one copy through JUCE's image cache.
 juce::Image makerLogoImage();
+
+// The logo the face shows in its header (the picture above).
+juce::Image logoImage();
 } // namespace qlui
