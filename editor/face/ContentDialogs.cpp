@@ -21,3 +21,57 @@ int parseSeedText (const juce::String& text)
 }
 
 } // namespace qlui
+
+//==============================================================================
+#include "editor/face/Content.h"
+#include "editor/face/DesktopSeams.h"
+#include "processor/QueldProcessor.h"
+
+namespace qlui
+{
+void Content::showSaveSessionDialog()
+{
+    TextDialog d;
+    d.title = juce::String::fromUTF8 ("Guardar sesi\xc3\xb3n");
+    d.message = juce::String::fromUTF8 ("Nombre de tu sesi\xc3\xb3n:");
+    d.fieldName = "name";
+    d.initialText = ui.processor->session.name;
+    d.okText = "GUARDAR";
+    d.cancelText = "CANCELAR";
+
+    juce::Component::SafePointer<Content> safe (this);
+    if (auto* w = desktop().showTextDialog (d, this, [safe] (int r, juce::String text)
+                                            { if (safe != nullptr) safe->onSaveSessionDialogResult (r, text); }))
+        openPopups.dialogs.add (w);
+}
+
+void Content::showSeedDialog()
+{
+    TextDialog d;
+    d.title = "SEED";
+    d.message = "Escribe un numero (1 - 9999):";
+    d.fieldName = "s";
+    d.initialText = juce::String (ui.processor->session.seed);
+    d.okText = "OK";
+    d.cancelText = "CANCELAR";
+
+    juce::Component::SafePointer<Content> safe (this);
+    if (auto* w = desktop().showTextDialog (d, this, [safe] (int r, juce::String text)
+                                            { if (safe != nullptr) safe->onSeedDialogResult (r, text); }))
+        openPopups.dialogs.add (w);
+}
+
+void Content::onSaveSessionDialogResult (int r, const juce::String& name)
+{
+    if (r == 1)
+        ui.processor->saveSession (name);
+    refresh();
+}
+
+void Content::onSeedDialogResult (int r, const juce::String& text)
+{
+    if (r == 1)
+        ui.processor->applyEdit (setSeedLockedEdit (parseSeedText (text)), true);
+    refresh();
+}
+} // namespace qlui

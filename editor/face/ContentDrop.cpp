@@ -48,3 +48,58 @@ bool isReadableRegularFile (const juce::String& path)
 #endif
 }
 } // namespace qlui
+
+//==============================================================================
+#include "editor/face/Content.h"
+#include "editor/face/DesktopSeams.h"
+#include "processor/QueldProcessor.h"
+
+namespace qlui
+{
+bool Content::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return firstReferenceBeatPath (files) >= 0;
+}
+
+void Content::fileDragEnter (const juce::StringArray&, int, int)
+{
+    ui.dropHover = true;
+    repaint();
+}
+
+void Content::fileDragExit (const juce::StringArray&)
+{
+    ui.dropHover = false;
+    repaint();
+}
+
+void Content::filesDropped (const juce::StringArray& files, int, int)
+{
+    ui.dropHover = false;
+
+    // Only the first audio file counts; it is read only when it is (still) a regular file.
+    const int index = firstReferenceBeatPath (files);
+    if (index >= 0 && isReadableRegularFile (files[index]))
+        ui.processor->analyseReferenceFile (juce::File (files[index]));
+    refresh();
+}
+
+void Content::openReferenceChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Elige un beat de referencia",
+                                                       juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                                                       "*.wav;*.mp3;*.aif;*.aiff;*.flac;*.ogg");
+    juce::Component::SafePointer<Content> safe (this);
+    desktop().launchChooser (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [safe] (juce::File f) { if (safe != nullptr) safe->onReferenceBeatChosen (f); });
+}
+
+void Content::onReferenceBeatChosen (const juce::File& file)
+{
+    // A cancelled chooser gives no file; a folder or anything but a regular file is refused.
+    if (file == juce::File() || ! isReadableRegularFile (file.getFullPathName()))
+        return;
+    ui.processor->analyseReferenceFile (file);
+    refresh();
+}
+} // namespace qlui

@@ -206,3 +206,183 @@ juce::String aboutText()
 }
 } // namespace faceMenus
 } // namespace qlui
+
+//==============================================================================
+// The face's side of the menus: showing them and acting on the answer.
+#include "editor/face/Content.h"
+#include "editor/face/DesktopSeams.h"
+#include "editor/QueldEditor.h"
+#include "processor/Export.h"
+#include "processor/QueldProcessor.h"
+#include "processor/SampleLibrary.h"
+
+namespace qlui
+{
+Content::OpenPopups::~OpenPopups()
+{
+    if (menus > 0 && desktop().dismissMenus)
+        desktop().dismissMenus();
+    for (auto& d : dialogs)
+        if (auto* window = d.getComponent())
+            delete window;
+}
+
+void Content::showMenuAt (juce::PopupMenu menu, juce::Rectangle<float> designArea, std::function<void (int)> onResult)
+{
+    const auto screenArea = localAreaToGlobal (designArea.getSmallestIntegerContainer());
+    auto options = juce::PopupMenu::Options().withTargetScreenArea (screenArea).withMinimumWidth (180);
+
+    ++openPopups.menus;
+    juce::Component::SafePointer<Content> safe (this);
+    desktop().showMenuWith (std::move (menu), options, [safe, cb = std::move (onResult)] (int r)
+    {
+        if (safe == nullptr)
+            return;
+        safe->openPopups.menus = juce::jmax (0, safe->openPopups.menus - 1);
+        if (cb)
+            cb (r);
+    });
+}
+
+void Content::showTempoMenu()
+{
+    showMenuAt (faceMenus::tempo (ui.processor->session, ui.processor->hostTempoValid.load()),
+                { 145.333f, 426.0f, 93.333f, 36.0f }, [this] (int r) { onTempoMenuResult (r); });
+}
+
+void Content::showInstrumentLibraryMenu()
+{
+    auto& p = *ui.processor;
+    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
+    auto list = p.soundSourceList (track);
+    auto menu = faceMenus::instruments (list, p.session.tracks[(size_t) track].sound, track, ql::libraryFolder().isDirectory());
+    showMenuAt (std::move (menu), { 1268.0f, 134.0f, 288.0f, 84.0f },
+                [this, list = std::move (list), track] (int r) { onLibraryMenuResult (r, list, track); });
+}
+
+void Content::showAboutBox()
+{
+    if (desktop().showMessage)
+        if (auto* w = desktop().showMessage ("QUELD", faceMenus::aboutText(), this))
+            openPopups.dialogs.add (w);
+}
+
+void Content::onSessionsMenuResult (int n, const juce::StringArray& files)
+{
+    auto& p = *ui.processor;
+    if (n == faceMenus::saveSessionItem)
+    {
+        showSaveSessionDialog();
+        return;
+    }
+
+    if (n >= 1 && n <= 99)
+        p.loadDemoSession (n - 1);
+    else if (n >= 100 && n <= 899)
+    {
+        const int index = n - 100;
+        const auto path = index < files.size() ? files[index] : juce::String();
+        p.loadSessionFile (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    }
+    else if (n == faceMenus::revealSessionsItem)
+        desktop().reveal (ql::sessionsFolder());
+
+    syncPromptText();
+    refresh();
+}
+
+void Content::onSettingsMenuResult (int n)
+{
+    auto& p = *ui.processor;
+    if (n == 1)
+    {
+        p.setTheme (p.themeIndex.load(), ! p.invertChassis.load());
+        themeChanged();
+    }
+    else if (n == 2)
+    {
+        if (auto* midiOut = p.parameters.getParameter ("midiout"))
+        {
+            midiOut->beginChangeGesture();
+            midiOut->setValueNotifyingHost (midiOut->getValue() > 0.5f ? 0.0f : 1.0f);
+            midiOut->endChangeGesture();
+        }
+    }
+    else if (n == 3)
+        desktop().reveal (ql::exportsFolder());
+    else if (n == 4)
+        desktop().reveal (ql::sessionsFolder());
+    else if (n == faceMenus::aboutItem)
+        showAboutBox();
+    else if (n >= 101)
+    {
+        if (auto* editor = findEditor())
+            editor->setWindowScale ((float) (n - 100) / 100.0f);
+    }
+}
+
+void Content::onHelpMenuResult (int n)
+{
+    if (n == faceMenus::helpAboutItem)
+        showAboutBox();
+}
+
+void Content::onPromptIdeasMenuResult (int n)
+{
+    const auto& ideas = faceMenus::promptIdeaTexts();
+    if (n >= 1 && n <= ideas.size())
+        setPromptTextAsTyped (ideas[n - 1]);
+}
+
+void Content::onKeyMenuResult (int n)
+{
+    auto& p = *ui.processor;
+    if (n == 1)
+        p.setKeyAuto (! p.session.keyAuto);
+    else if (n >= 100 && n <= 111)
+        p.setKey (n - 100, true);
+    else if (n >= 200 && n <= 211)
+        p.setKey (n - 200, false);
+    refresh();
+}
+
+void Content::onBarsMenuResult (int n)
+{
+    if (n < 1 || n > 8)
+        return;
+    ui.processor->applyEdit (setBarsEdit (n), true);
+    refresh();
+}
+
+void Content::onTempoMenuResult (int n)
+{
+    auto& p = *ui.processor;
+    if (n == 1)
+        p.applyEdit (followHostTempoEdit(), true);
+    else if (n == 2)
+        p.applyEdit (styleTempoEdit(), true);
+    else if (n > 1000)
+        p.applyEdit (setTempoEdit ((double) (n - 1000)), true);
+    refresh();
+}
+
+void Content::onSeedMenuResult (int n)
+{
+    if (n == 1)
+        ui.processor->applyEdit (toggleSeedLockEdit(), true);
+    else if (n == 2)
+        showSeedDialog();
+    refresh();
+}
+
+void Content::onLibraryMenuResult (int n, const std::vector<ql::SoundSource>& list, int track)
+{
+    if (n >= 1 && n <= (int) list.size())
+    {
+        ui.processor->setSoundSource (track, list[(size_t) n - 1]);
+        refresh();
+    }
+    else if (n == faceMenus::revealLibraryItem)
+        desktop().reveal (ql::libraryFolder());
+}
+} // namespace qlui

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "editor/look/Look.h"
+#include "processor/QueldProcessor.h"
+#include "engine/SessionFiles.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace qlui
 {
-struct Theme;
-
 // Small helpers shared by the face's painters.
 namespace facePaint
 {
