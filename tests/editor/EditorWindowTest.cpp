@@ -296,7 +296,9 @@ TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)
         for (int t = 0; t < 3; ++t)
             editor->timerCallback();
         if (i % 10 == 0)
+        {
             EXPECT_TRUE (paintWhole (*editor).isValid());
+        }
         if (i % 7 == 0)
             editor->getContent()->mainKnobs[0]->setValue (0.5f + 0.01f * (float) (i % 10));
         processor.editorBeingDeleted (editor);
