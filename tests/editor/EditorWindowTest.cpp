@@ -160,6 +160,22 @@ TEST (EditorWindow, SwitchingLayoutsKeepsTheScale)
     w.editor->setWideLayout (false);
     w.ticks (30);
     EXPECT_EQ (Window::written(), "0.800,0");
+
+    // At the ends of the scale range too: the new layout's limits do not squeeze the scale.
+    struct Row { const char* ventana; int narrowWidth, wideWidth, height; };
+    for (const auto& row : { Row { "0.5,0", 624, 800, 500 }, Row { "1.3,1", 1622, 2080, 1300 } })
+    {
+        SCOPED_TRACE (row.ventana);
+        Window edge (row.ventana);
+        const bool startWide = edge.editor->isWide();
+        for (bool wide : { ! startWide, startWide })
+        {
+            edge.editor->setWideLayout (wide);
+            EXPECT_EQ (edge.editor->getWidth(), wide ? row.wideWidth : row.narrowWidth);
+            EXPECT_EQ (edge.editor->getHeight(), row.height);
+            EXPECT_FLOAT_EQ (edge.editor->getScale(), (float) row.height / 1000.0f);
+        }
+    }
 }
 
 TEST (EditorWindow, TheLookAndFeelIsTheDefaultWhileTheWindowLives)
@@ -168,6 +184,19 @@ TEST (EditorWindow, TheLookAndFeelIsTheDefaultWhileTheWindowLives)
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &w.editor->getMakerLookAndFeel());
     EXPECT_EQ (&w.editor->getLookAndFeel(), &w.editor->getMakerLookAndFeel());
     w.close();
+    EXPECT_EQ (dynamic_cast<zep::zep_default::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Two instances with a window each: closing either leaves the other's look as the default.
+    QueldProcessor second;
+    w.open();
+    std::unique_ptr<QueldEditor> other (new QueldEditor (second));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->getMakerLookAndFeel());
+    other.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &w.editor->getMakerLookAndFeel());
+    other.reset (new QueldEditor (second));
+    w.close();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->getMakerLookAndFeel());
+    other.reset();
     EXPECT_EQ (dynamic_cast<zep::zep_default::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
@@ -296,7 +325,9 @@ TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)
         for (int t = 0; t < 3; ++t)
             editor->timerCallback();
         if (i % 10 == 0)
+        {
             EXPECT_TRUE (paintWhole (*editor).isValid());
+        }
         if (i % 7 == 0)
             editor->getContent()->mainKnobs[0]->setValue (0.5f + 0.01f * (float) (i % 10));
         processor.editorBeingDeleted (editor);
