@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #ifndef _WIN32
@@ -225,6 +226,7 @@ void pressToPaintedFace (Rig& rig)
         { "redo", 1020, 45, false, -1 },
         { "ADVANCED (layout)", 1100, 45, false, -1 },
         { "theme swatch", 1300, 47, false, -1 },
+        { "theme swatch back", 1280, 47, false, -1 },
         { "style cell", 130, 340, false, -1 },
         { "prompt chip", 150, 250, false, -1 },
         { "scale toggle", 100, 610, false, -1 },
@@ -249,8 +251,19 @@ void pressToPaintedFace (Rig& rig)
         {
             if (c.x == 150 && c.y == 250)
                 face.prompt.setText ({}, false); // keep the chip's prompt short
+            const bool layoutSwitch = std::string (c.name).rfind ("ADVANCED", 0) == 0;
+            if (! layoutSwitch && ! face.ui.wide)
+                rig.editor->setWideLayout (true);   // every other case presses the wide face
+            if (layoutSwitch || ! face.background.isValid())
+            {
+                if (face.getWidth() != image.getWidth())
+                    image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+                paintFace (face, image);            // the frame of this layout, as the window would have it
+            }
             const auto t0 = Clock::now();
-            const juce::Point<float> at { c.x, c.y };
+            const juce::Point<float> at = layoutSwitch
+                ? qlui::headerAdvancedBounds (face.ui.designWidth, face.ui.wide).getCentre()
+                : juce::Point<float> { c.x, c.y };
             face.mouseDown (faceEvent (face, at, c.right, false));
             juce::Point<float> end = at;
             if (c.dragToY >= 0)
@@ -259,12 +272,13 @@ void pressToPaintedFace (Rig& rig)
                 face.mouseDrag (faceEvent (face, end, c.right, true));
             }
             face.mouseUp (faceEvent (face, end, c.right, c.dragToY >= 0));
+            const double handled = millisSince (t0);
             if (face.getWidth() != image.getWidth())
                 image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
             paintFace (face, image);
             times.push_back (millisSince (t0));
             if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
-                std::printf ("  %s #%d: %.3f ms\n", c.name, i, times.back());
+                std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
         }
         std::sort (times.begin(), times.end());
         worst = std::max (worst, times.back());
@@ -280,6 +294,23 @@ void pressToPaintedFace (Rig& rig)
         paintFace (face, image);
         repaint.push_back (millisSince (t0));
     }
+    std::vector<double> frame;
+    for (int i = 0; i < 10; ++i)
+    {
+        face.background = {};
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        frame.push_back (millisSince (t0));
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.processor.setTheme (k, false);
+        face.themeChanged();
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        std::printf ("  theme %d: frame re-rendered and face painted in %.3f ms\n", k, millisSince (t0));
+    }
+    std::printf ("face repaint with the frame re-rendered (theme or layout change): median %.3f ms over 10\n", median (frame));
     std::printf ("face repaint after a refresh: median %.3f ms over 30; worst action above %.3f ms (target < 16 ms)\n",
                  median (repaint), worst);
     qlui::resetDesktopSeams();
