@@ -1,0 +1,317 @@
+// Times the editor: the whole face painted into an image (software renderer), one timer tick
+// with nothing changed, and a tick while playing (how much of the face it marks dirty, and what
+// painting that area costs). Each case prints one line; run the Release build.
+//
+// Other editor cases: add a function at the end of this file and a line to the case list.
+#include "editor/QueldEditor.h"
+#include "editor/look/Look.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+ #include <unistd.h>
+#endif
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisSince (Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - t0).count();
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// One editor on a playing-ready processor, shared by the cases.
+struct Rig
+{
+    Rig()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        processor.cancelPendingUpdate();
+        editor = std::make_unique<QueldEditor> (processor);
+        editor->timerCallback(); // the first tick applies the theme again
+        editor->timerCallback();
+    }
+
+    ~Rig() { processor.releaseResources(); }
+
+    qlui::Content& face() { return *editor->getContent(); }
+
+    QueldProcessor processor;
+    std::unique_ptr<QueldEditor> editor;
+};
+
+double paintFace (qlui::Content& face, juce::Image& image, const juce::RectangleList<int>* clip = nullptr)
+{
+    const auto t0 = Clock::now();
+    juce::Graphics g (image);
+    if (clip != nullptr)
+        g.reduceClipRegion (*clip);
+    face.paintEntireComponent (g, true);
+    return millisSince (t0);
+}
+
+void wholeFace (Rig& rig)
+{
+    auto& face = rig.face();
+    face.setWideLayout (true);
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    paintFace (face, image); // warm caches (typefaces, glyphs)
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i)
+        times.push_back (paintFace (face, image));
+    std::printf ("face paint 1600x1000:       median %.3f ms over 50 (target < 10 ms)\n", median (times));
+}
+
+// The children alone (panels, prompt, knobs), without the face's own painting under them.
+void childrenOnly (Rig& rig)
+{
+    auto& face = rig.face();
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    auto paintChildren = [&]
+    {
+        const auto t0 = Clock::now();
+        juce::Graphics g (image);
+        for (auto* child : face.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            juce::Graphics::ScopedSaveState save (g);
+            g.setOrigin (child->getPosition());
+            g.reduceClipRegion (child->getLocalBounds());
+            child->paintEntireComponent (g, true);
+        }
+        return millisSince (t0);
+    };
+    paintChildren();
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i)
+        times.push_back (paintChildren());
+    std::printf ("panels and knobs 1600x1000: median %.3f ms over 50\n", median (times));
+}
+
+void idleTick (Rig& rig)
+{
+    auto& face = rig.face();
+    for (int i = 0; i < 20; ++i)
+        rig.editor->timerCallback();
+    std::vector<double> times;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto t0 = Clock::now();
+        rig.editor->timerCallback();
+        times.push_back (millisSince (t0));
+    }
+    juce::ignoreUnused (face);
+    std::printf ("idle tick:                  median %.4f ms over 1000 (target < 0.1 ms)\n", median (times));
+}
+
+void playingTick (Rig& rig)
+{
+    auto& face = rig.face();
+    rig.processor.playing = true;
+    rig.editor->timerCallback();
+
+    double worstFraction = 0.0, sumFraction = 0.0;
+    std::vector<double> paintTimes;
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    paintFace (face, image);
+    for (int i = 0; i < 60; ++i)
+    {
+        rig.editor->timerCallback();
+        auto dirty = face.tickDirty;
+        dirty.consolidate();
+        double area = 0.0;
+        for (const auto& r : dirty)
+            area += (double) r.getWidth() * r.getHeight();
+        const double fraction = area / (1600.0 * 1000.0);
+        worstFraction = std::max (worstFraction, fraction);
+        sumFraction += fraction;
+        paintTimes.push_back (paintFace (face, image, &dirty));
+    }
+    rig.processor.playing = false;
+    rig.editor->timerCallback();
+    // The design repaints the whole note editor and track grid on every tick while playing.
+    std::printf ("tick while playing:         dirty area mean %.1f %%, worst %.1f %% of the face; painting it median %.3f ms\n",
+                 100.0 * sumFraction / 60.0, 100.0 * worstFraction, median (paintTimes));
+}
+} // namespace
+
+void pressToPaintedFace (Rig& rig);
+
+int main()
+{
+#ifndef _WIN32
+    // Nothing of the user's is read or written.
+    char pattern[] = "/tmp/queld-bench-home-XXXXXX";
+    if (const char* dir = mkdtemp (pattern))
+        setenv ("HOME", dir, 1);
+#endif
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        Rig rig;
+
+        const std::vector<std::pair<const char*, std::function<void (Rig&)>>> cases = {
+            { "whole face", wholeFace },
+            { "panels and knobs", childrenOnly },
+            { "idle tick", idleTick },
+            { "playing tick", playingTick },
+            { "press to painted face", pressToPaintedFace },
+        };
+        for (const auto& [name, run] : cases)
+        {
+            juce::ignoreUnused (name);
+            run (rig);
+        }
+    }
+#ifndef _WIN32
+    juce::File (juce::String (pattern)).deleteRecursively();
+#endif
+    return result;
+}
+
+//==============================================================================
+// The face's own mouse actions: from the press to the whole face painted again, one line per
+// kind of action (menus and dialogs are built but not shown). Target: under 16 ms each.
+#include "editor/face/DesktopSeams.h"
+
+namespace
+{
+juce::MouseEvent faceEvent (qlui::Content& face, juce::Point<float> p, bool right, bool dragged)
+{
+    const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &face, &face,
+                             juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, dragged);
+}
+} // namespace
+
+void pressToPaintedFace (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& d = qlui::desktop();
+    d.showMenuWith = [] (juce::PopupMenu, juce::PopupMenu::Options, std::function<void (int)>) {};
+    d.showTextDialog = [] (const qlui::TextDialog&, juce::Component*, std::function<void (int, juce::String)>)
+        -> juce::Component* { return nullptr; };
+    d.showMessage = [] (const juce::String&, const juce::String&, juce::Component*) -> juce::Component* { return nullptr; };
+    d.launchChooser = [] (juce::FileChooser&, int, std::function<void (juce::File)>) {};
+    d.reveal = [] (const juce::File&) {};
+
+    face.setWideLayout (true);
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    paintFace (face, image);
+
+    struct Case { const char* name; float x, y; bool right; float dragToY; };
+    const Case cases[] = {
+        { "KINDRA (generate)", 100, 820, false, -1 },
+        { "OTRA VEZ (re-roll)", 200, 790, false, -1 },
+        { "VARIAR 20%", 200, 820, false, -1 },
+        { "LLENAR TODAS", 200, 850, false, -1 },
+        { "previous session", 490, 40, false, -1 },
+        { "random session", 860, 47, false, -1 },
+        { "undo", 980, 45, false, -1 },
+        { "redo", 1020, 45, false, -1 },
+        { "ADVANCED (layout)", 1100, 45, false, -1 },
+        { "theme swatch", 1300, 47, false, -1 },
+        { "theme swatch back", 1280, 47, false, -1 },
+        { "style cell", 130, 340, false, -1 },
+        { "prompt chip", 150, 250, false, -1 },
+        { "scale toggle", 100, 610, false, -1 },
+        { "seed lock", 60, 680, false, -1 },
+        { "editor mode tab", 520, 395, false, -1 },
+        { "play", 960, 395, false, -1 },
+        { "solo", 1000, 395, false, -1 },
+        { "next sound", 1540, 175, false, -1 },
+        { "sessions menu", 600, 50, false, -1 },
+        { "instrument menu", 1400, 170, false, -1 },
+        { "seed menu (right)", 60, 680, true, -1 },
+        { "tempo click (menu)", 190, 440, false, -1 },
+        { "tempo drag", 190, 440, false, 380 },
+        { "master drag", 1300, 960, false, 930 },
+    };
+
+    double worst = 0.0;
+    for (const auto& c : cases)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 12; ++i)
+        {
+            if (c.x == 150 && c.y == 250)
+                face.prompt.setText ({}, false); // keep the chip's prompt short
+            const bool layoutSwitch = std::string (c.name).rfind ("ADVANCED", 0) == 0;
+            if (! layoutSwitch && ! face.ui.wide)
+                rig.editor->setWideLayout (true);   // every other case presses the wide face
+            if (layoutSwitch || ! face.background.isValid())
+            {
+                if (face.getWidth() != image.getWidth())
+                    image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+                paintFace (face, image);            // the frame of this layout, as the window would have it
+            }
+            const auto t0 = Clock::now();
+            const juce::Point<float> at = layoutSwitch
+                ? qlui::headerAdvancedBounds (face.ui.designWidth, face.ui.wide).getCentre()
+                : juce::Point<float> { c.x, c.y };
+            face.mouseDown (faceEvent (face, at, c.right, false));
+            juce::Point<float> end = at;
+            if (c.dragToY >= 0)
+            {
+                end = { c.x, c.dragToY - (float) i };
+                face.mouseDrag (faceEvent (face, end, c.right, true));
+            }
+            face.mouseUp (faceEvent (face, end, c.right, c.dragToY >= 0));
+            const double handled = millisSince (t0);
+            if (face.getWidth() != image.getWidth())
+                image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+            paintFace (face, image);
+            times.push_back (millisSince (t0));
+            if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
+                std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
+        }
+        std::sort (times.begin(), times.end());
+        worst = std::max (worst, times.back());
+        std::printf ("press to face %-20s median %7.3f ms, max %7.3f ms\n", c.name, median (times), times.back());
+    }
+    face.setWideLayout (true);
+
+    std::vector<double> repaint;
+    for (int i = 0; i < 30; ++i)
+    {
+        const auto t0 = Clock::now();
+        face.refresh();
+        paintFace (face, image);
+        repaint.push_back (millisSince (t0));
+    }
+    std::vector<double> frame;
+    for (int i = 0; i < 10; ++i)
+    {
+        face.background = {};
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        frame.push_back (millisSince (t0));
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.processor.setTheme (k, false);
+        face.themeChanged();
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        std::printf ("  theme %d: frame re-rendered and face painted in %.3f ms\n", k, millisSince (t0));
+    }
+    std::printf ("face repaint with the frame re-rendered (theme or layout change): median %.3f ms over 10\n", median (frame));
+    std::printf ("face repaint after a refresh: median %.3f ms over 30; worst action above %.3f ms (target < 16 ms)\n",
+                 median (repaint), worst);
+    qlui::resetDesktopSeams();
+}
