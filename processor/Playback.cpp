@@ -59,7 +59,9 @@ void sortBlockEvents (BlockEvent* events, int count, BlockEvent* scratch)
 
 HostPosition checkHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
-    constexpr double kMinTempo = 1.0, kMaxTempo = 1000.0, kMaxBeats = 1.0e9;
+    // Ten million quarter notes is weeks of music; beyond it beats lose their precision
+    // and positions derived from them (sixteenths, bars) leave the int range.
+    constexpr double kMinTempo = 1.0, kMaxTempo = 1000.0, kMaxBeats = 1.0e7;
 
     HostPosition h;
     if (! position)

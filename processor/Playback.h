@@ -15,7 +15,7 @@ struct BlockEvent
 };
 
 // What a block's play head reports, once checked. A tempo that is not a finite number within
-// 1..1000 bpm, or a position that is not one within a billion quarter notes either way, makes
+// 1..1000 bpm, or a position that is not one within ten million quarter notes either way, makes
 // the block bad: none of its values is used (the playing flag aside, which is only a flag).
 // Time in samples and loop points are not read by playback, so nothing of theirs is checked.
 struct HostPosition

@@ -106,6 +106,7 @@ const Case kCases[] = {
     { "position huge", [] (auto& i) { i.setPpqPosition (1.0e300); } },
     { "position hugely negative", [] (auto& i) { i.setPpqPosition (-1.0e300); } },
     { "position past the int range", [] (auto& i) { i.setPpqPosition (3.0e9); } },
+    { "position beyond ten million beats", [] (auto& i) { i.setPpqPosition (-2.0e7); } },
     { "tempo and position NaN", [] (auto& i) { i.setBpm (kNaN); i.setPpqPosition (kNaN); } },
     { "time in samples negative", [] (auto& i) { i.setTimeInSamples (std::numeric_limits<juce::int64>::min()); } },
     { "time in samples huge", [] (auto& i) { i.setTimeInSamples (std::numeric_limits<juce::int64>::max()); } },
