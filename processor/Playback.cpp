@@ -59,8 +59,8 @@ void sortBlockEvents (BlockEvent* events, int count, BlockEvent* scratch)
 
 HostPosition checkHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
-    // Ten million quarter notes is weeks of music; beyond it beats lose their precision
-    // and positions derived from them (sixteenths, bars) leave the int range.
+    // Ten million quarter notes is weeks of music; beyond it beats lose their precision and
+    // positions derived from them (sixteenths, bars) leave the int range.
     constexpr double kMinTempo = 1.0, kMaxTempo = 1000.0, kMaxBeats = 1.0e7;
 
     HostPosition h;
@@ -70,33 +70,15 @@ HostPosition checkHostPosition (const juce::Optional<juce::AudioPlayHead::Positi
     h.playing = position->getIsPlaying();
     if (const auto bpm = position->getBpm())
     {
-        if (std::isfinite (*bpm) && *bpm >= kMinTempo && *bpm <= kMaxTempo)
-        {
-            h.givesTempo = true;
-            h.tempo = *bpm;
-        }
-        else
-        {
-            h.bad = true;
-        }
+        h.badTempo = ! (std::isfinite (*bpm) && *bpm >= kMinTempo && *bpm <= kMaxTempo);
+        h.givesTempo = ! h.badTempo;
+        h.tempo = h.givesTempo ? *bpm : 0.0;
     }
     if (const auto ppq = position->getPpqPosition())
     {
-        if (std::isfinite (*ppq) && std::abs (*ppq) <= kMaxBeats)
-        {
-            h.givesPosition = true;
-            h.ppq = *ppq;
-        }
-        else
-        {
-            h.bad = true;
-        }
-    }
-
-    if (h.bad)
-    {
-        h.givesTempo = h.givesPosition = false;
-        h.tempo = h.ppq = 0.0;
+        h.badPosition = ! (std::isfinite (*ppq) && std::abs (*ppq) <= kMaxBeats);
+        h.givesPosition = ! h.badPosition;
+        h.ppq = h.givesPosition ? *ppq : 0.0;
     }
     return h;
 }
@@ -236,26 +218,26 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         playStateSpin.exit();
     }
 
-    // Host position. A block whose values cannot be used counts as one without position, and
-    // the transport carries on from the last good block: its tempo, and while the host kept
-    // playing, the beat that block led to. One bad block then neither stops the music nor
-    // leaves a NaN in the transport.
+    // Host position. A value that cannot be used counts as not given, and the transport
+    // carries on from the last good block: its tempo, and while the host keeps playing, the
+    // beat that block led to. One bad block then neither stops the music nor leaves a NaN in
+    // the transport.
     auto host = ql::checkHostPosition (getPlayHead() != nullptr ? getPlayHead()->getPosition()
                                                                 : juce::Optional<juce::AudioPlayHead::PositionInfo>());
-    if (host.bad)
+    if (host.badTempo)
     {
         host.givesTempo = lastHostTempoGiven;
         host.tempo = lastHostTempo;
-        if (host.playing && hostWasPlaying && expectedBeat >= 0.0)
-        {
-            host.givesPosition = true;
-            host.ppq = expectedBeat;
-        }
     }
     else
     {
         lastHostTempoGiven = host.givesTempo;
         lastHostTempo = host.tempo;
+    }
+    if (host.badPosition && host.playing && hostWasPlaying && expectedBeat >= 0.0)
+    {
+        host.givesPosition = true;
+        host.ppq = expectedBeat;
     }
 
     const bool hostGivesTempo = host.givesTempo, hostGivesPosition = host.givesPosition;

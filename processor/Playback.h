@@ -15,16 +15,18 @@ struct BlockEvent
 };
 
 // What a block's play head reports, once checked. A tempo that is not a finite number within
-// 1..1000 bpm, or a position that is not one within ten million quarter notes either way, makes
-// the block bad: none of its values is used (the playing flag aside, which is only a flag).
-// Time in samples and loop points are not read by playback, so nothing of theirs is checked.
+// 1..1000 bpm, or a position that is not one within ten million quarter notes either way, is
+// bad: it is not used, as if the host had not given it, and the caller carries on from the
+// last good block. Time in samples and loop points are not read by playback, so nothing of
+// theirs can reach it.
 struct HostPosition
 {
-    bool bad = false;
     bool givesTempo = false;
     double tempo = 0.0;
+    bool badTempo = false;
     bool givesPosition = false;
     double ppq = 0.0;
+    bool badPosition = false;
     bool playing = false;
 };
 

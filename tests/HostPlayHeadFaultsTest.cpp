@@ -214,3 +214,20 @@ TEST (HostPlayHeadFaults, NegativePositionsAreAPreRollNotAFault)
         ASSERT_TRUE (rig.run());
     EXPECT_GT (rig.p.trackPeak[3].load(), 1.0e-3f);
 }
+
+TEST (HostPlayHeadFaults, APositionWithAnUnusableTempoIsStillFollowed)
+{
+    // A host that reports a tempo of 0 in every block still gives a good position: playback
+    // follows it (at the session tempo, as for a host without tempo).
+    Rig rig;
+    rig.head.bpm = 0.0;
+    for (int b = 0; b < 10; ++b)
+    {
+        const double hostBeat = rig.head.ppq;
+        ASSERT_TRUE (rig.run());
+        EXPECT_TRUE (rig.p.playing.load());
+        EXPECT_EQ (rig.p.beatPosition.load(), hostBeat);
+    }
+    EXPECT_FALSE (rig.p.hostTempoValid.load());
+    EXPECT_EQ (rig.p.getEffectiveBpm(), rig.p.session.bpm);
+}
