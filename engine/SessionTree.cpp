@@ -75,6 +75,14 @@ float readFloat (const juce::ValueTree& tree, const juce::Identifier& id, float 
     return def;
 }
 
+// The track's mix and playback floats and the audio-edit floats have the ranges the sound
+// engine plays; a stored value outside one (a damaged file, another program's state) is
+// brought back into it before anything hears it.
+float readFloat (const juce::ValueTree& tree, const juce::Identifier& id, float def, float lo, float hi)
+{
+    return juce::jlimit (lo, hi, readFloat (tree, id, def));
+}
+
 juce::String readString (const juce::ValueTree& tree, const juce::Identifier& id, const juce::String& def)
 {
     return tree.hasProperty (id) ? textOf (tree, id) : def;
@@ -91,6 +99,8 @@ juce::StringArray splitAt (const juce::String& text, const char* breakChars)
 constexpr int kMaxPresetIndex = 4;
 // The pitch shift the editor offers.
 constexpr int kMaxClipPitch = 24;
+// Volume and audio-edit gain in dB: the channel strip's and the audio edit's ranges.
+constexpr float kMinGainDb = -100.0f, kMaxGainDb = 24.0f;
 
 const juce::Identifier idV ("v"), idName ("name"), idStyle ("style"), idPrompt ("prompt"),
     idKey ("key"), idMinor ("minor"), idKeyAuto ("keyAuto"), idBpm ("bpm"), idBpmAuto ("bpmAuto"),
@@ -197,15 +207,15 @@ void readClip (const juce::ValueTree& t, Clip& c)
 
     auto& e = c.edit;
     e.aon = readBool (t, idAon, false);
-    e.ta = readFloat (t, idTa, 0.0f);
-    e.tb = readFloat (t, idTb, 1.0f);
+    e.ta = readFloat (t, idTa, 0.0f, 0.0f, 1.0f);
+    e.tb = readFloat (t, idTb, 1.0f, 0.0f, 1.0f);
     e.str = readBool (t, idStr, false);
     e.rev = readBool (t, idRev, false);
-    e.fi = readFloat (t, idFi, 0.0f);
-    e.fo = readFloat (t, idFo, 0.0f);
+    e.fi = readFloat (t, idFi, 0.0f, 0.0f, 1.0f);
+    e.fo = readFloat (t, idFo, 0.0f, 0.0f, 1.0f);
     e.pit = readInt (t, idPit, 0, -kMaxClipPitch, kMaxClipPitch);
-    e.frm = readFloat (t, idFrm, 0.0f);
-    e.gdb = readFloat (t, idGdb, 0.0f);
+    e.frm = readFloat (t, idFrm, 0.0f, -1.0f, 1.0f);
+    e.gdb = readFloat (t, idGdb, 0.0f, kMinGainDb, kMaxGainDb);
     e.sl = readInt (t, idSl, 8, 2, 16);
     if (t.hasProperty (idOrd))
         readOrder (textOf (t, idOrd), e);
@@ -213,20 +223,20 @@ void readClip (const juce::ValueTree& t, Clip& c)
 
 void readTrack (const juce::ValueTree& t, Track& tr)
 {
-    tr.cut = readFloat (t, idCut, tr.cut);
-    tr.atk = readFloat (t, idAtk, tr.atk);
-    tr.rel = readFloat (t, idRel, tr.rel);
-    tr.drv = readFloat (t, idDrv, tr.drv);
-    tr.swg = readFloat (t, idSwg, tr.swg);
-    tr.qnt = readFloat (t, idQnt, tr.qnt);
-    tr.vr = readFloat (t, idVr, tr.vr);
-    tr.tim = readFloat (t, idTim, tr.tim);
-    tr.rvb = readFloat (t, idRvb, tr.rvb);
-    tr.dly = readFloat (t, idDly, tr.dly);
-    tr.wid = readFloat (t, idWid, tr.wid);
-    tr.cho = readFloat (t, idCho, tr.cho);
-    tr.vol = readFloat (t, idVol, tr.vol);
-    tr.pan = readFloat (t, idPan, tr.pan);
+    tr.cut = readFloat (t, idCut, tr.cut, 0.0f, 1.0f);
+    tr.atk = readFloat (t, idAtk, tr.atk, 0.0f, 1.0f);
+    tr.rel = readFloat (t, idRel, tr.rel, 0.0f, 1.0f);
+    tr.drv = readFloat (t, idDrv, tr.drv, 0.0f, 1.0f);
+    tr.swg = readFloat (t, idSwg, tr.swg, 0.0f, 1.0f);
+    tr.qnt = readFloat (t, idQnt, tr.qnt, 0.0f, 1.0f);
+    tr.vr = readFloat (t, idVr, tr.vr, 0.0f, 1.0f);
+    tr.tim = readFloat (t, idTim, tr.tim, 0.0f, 1.0f);
+    tr.rvb = readFloat (t, idRvb, tr.rvb, 0.0f, 1.0f);
+    tr.dly = readFloat (t, idDly, tr.dly, 0.0f, 1.0f);
+    tr.wid = readFloat (t, idWid, tr.wid, 0.0f, 1.0f);
+    tr.cho = readFloat (t, idCho, tr.cho, 0.0f, 1.0f);
+    tr.vol = readFloat (t, idVol, tr.vol, kMinGainDb, kMaxGainDb);
+    tr.pan = readFloat (t, idPan, tr.pan, -1.0f, 1.0f);
     tr.mute = readBool (t, idMute, false);
     tr.solo = readBool (t, idSolo, false);
     tr.act = readInt (t, idAct, 0, 0, 3);

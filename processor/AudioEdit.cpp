@@ -1,4 +1,5 @@
 #include "processor/AudioEdit.h"
+#include "processor/Finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,18 @@ void applyAudioEdit (juce::AudioBuffer<float>& loop, const ClipEdit& edit)
     if (n < 32 || channels < 1)
         return;
 
+    // The fractions come from stored sessions: within 0..1 before any conversion to a sample
+    // count (a float beyond the int range converts to nothing defined).
+    const float ta = clampOr (edit.ta, 0.0f, 1.0f, 0.0f);
+    const float tb = clampOr (edit.tb, 0.0f, 1.0f, 1.0f);
+    const float fi = clampOr (edit.fi, 0.0f, 1.0f, 0.0f);
+    const float fo = clampOr (edit.fo, 0.0f, 1.0f, 0.0f);
+    const float gdb = clampOr (edit.gdb, kMinEditGainDb, kMaxEditGainDb, 0.0f);
+
     // Trim: a region of at least 32 samples.
-    const int S = juce::jlimit (0, n - 32, (int) ((float) n * edit.ta));
+    const int S = juce::jlimit (0, n - 32, (int) ((float) n * ta));
     int E = S + 32;
-    const int trimEnd = (int) ((float) n * edit.tb);
+    const int trimEnd = (int) ((float) n * tb);
     if (trimEnd >= S + 32)
         E = juce::jmin (n, trimEnd);
     const int O = E - S;
@@ -41,7 +50,7 @@ void applyAudioEdit (juce::AudioBuffer<float>& loop, const ClipEdit& edit)
 
     const bool covers = S == 0 && E == n;
     const int placedLength = edit.str ? n : O;
-    const float gain = edit.gdb > -100.0f ? std::pow (10.0f, edit.gdb / 20.0f) : 0.0f;
+    const float gain = gdb > -100.0f ? std::pow (10.0f, gdb / 20.0f) : 0.0f;
 
     std::vector<float> region ((size_t) O);
     std::vector<float> placed ((size_t) n);
@@ -100,11 +109,11 @@ void applyAudioEdit (juce::AudioBuffer<float>& loop, const ClipEdit& edit)
 
         float* r = placed.data() + placedStart;
 
-        const int fadeIn = juce::jmin (placedLength, (int) ((float) n * edit.fi));
+        const int fadeIn = juce::jmin (placedLength, (int) ((float) n * fi));
         for (int i = 0; i < fadeIn; ++i)
             r[i] *= (float) i / (float) fadeIn;
 
-        const int fadeOut = juce::jmin (placedLength, (int) ((float) n * edit.fo));
+        const int fadeOut = juce::jmin (placedLength, (int) ((float) n * fo));
         for (int i = 0; i < fadeOut; ++i)
             r[placedLength - fadeOut + i] *= 1.0f - (float) i / (float) fadeOut;
 

@@ -1,4 +1,7 @@
 #include "processor/ChannelStrip.h"
+#include "processor/Finite.h"
+
+#include <algorithm>
 
 namespace ql
 {
@@ -21,9 +24,34 @@ void ChannelStrip::prepare (double newSampleRate)
     gain.setCurrentAndTargetValue (1.0f);
 }
 
-void ChannelStrip::process (float* left, float* right, int n, const StripSettings& s,
+void ChannelStrip::reset()
+{
+    std::fill (chorusLeft.begin(), chorusLeft.end(), 0.0f);
+    std::fill (chorusRight.begin(), chorusRight.end(), 0.0f);
+    chorusWrite = 0;
+    chorusPhase = 0.0f;
+    filterLeft.clear();
+    filterRight.clear();
+    const float target = gain.getTargetValue();
+    gain.setCurrentAndTargetValue (std::isfinite (target) ? target : 0.0f);
+}
+
+void ChannelStrip::process (float* left, float* right, int n, const StripSettings& settings,
                             float* reverbLeft, float* reverbRight, float* delayLeft, float* delayRight)
 {
+    // The settings come from stored sessions and host parameters: within range before use
+    // (a pan beyond -1..1 would take the square root of a negative number).
+    StripSettings s;
+    s.cut = clampOr (settings.cut, 0.0f, 1.0f, 1.0f);
+    s.drv = clampOr (settings.drv, 0.0f, 1.0f, 0.0f);
+    s.cho = clampOr (settings.cho, 0.0f, 1.0f, 0.0f);
+    s.wid = clampOr (settings.wid, 0.0f, 1.0f, 0.5f);
+    s.vol = clampOr (settings.vol, kMinVolumeDb, kMaxVolumeDb, 0.0f);
+    s.pan = clampOr (settings.pan, -1.0f, 1.0f, 0.0f);
+    s.rvb = clampOr (settings.rvb, 0.0f, 1.0f, 0.0f);
+    s.dly = clampOr (settings.dly, 0.0f, 1.0f, 0.0f);
+    s.tone = clampOr (settings.tone, 0.0f, 4.0f, 1.0f);
+
     const float cutoff = std::pow (160.0f, juce::jlimit (0.0f, 1.0f, s.cut)) * 120.0f * s.tone;
     const bool filtering = cutoff < 18000.0f;
     if (filtering)
@@ -118,6 +146,14 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
             delayLeft[i] += s.dly * outL;
             delayRight[i] += s.dly * outR;
         }
+    }
+
+    finiteLastBlock = allFinite (left, n) && allFinite (right, n);
+    if (! finiteLastBlock)
+    {
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+        reset();
     }
 }
 }

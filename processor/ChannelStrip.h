@@ -9,6 +9,10 @@
 
 namespace ql
 {
+// The volume range a strip plays (and a session stores): at or below -60 dB it is silent.
+inline constexpr float kMinVolumeDb = -100.0f;
+inline constexpr float kMaxVolumeDb = 24.0f;
+
 // The values one strip call works with: the track's mix controls and the mood's tone.
 struct StripSettings
 {
@@ -50,10 +54,17 @@ public:
     void prepare (double newSampleRate);
 
     // Processes the span in place and adds the post-fader sends; either send pair may be null.
+    // Settings outside their ranges are clamped; a block whose output is not finite is
+    // silenced and the strip starts again from rest, so one bad value cannot poison it.
     void process (float* left, float* right, int n, const StripSettings& settings,
                   float* reverbLeft, float* reverbRight, float* delayLeft, float* delayRight);
 
+    // Clears the filters, chorus lines and LFO, keeping the rate and the volume target.
+    void reset();
+
     int getChorusWriteIndex() const { return chorusWrite; }
+    // False after a block that had to be silenced.
+    bool lastBlockWasFinite() const { return finiteLastBlock; }
 
 private:
     double sampleRate = 48000.0;
@@ -61,6 +72,7 @@ private:
     std::vector<float> chorusLeft, chorusRight;
     int chorusWrite = 0; // always within the line, so it can never overflow
     float chorusPhase = 0.0f;
+    bool finiteLastBlock = true;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
 };
 }

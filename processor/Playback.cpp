@@ -1,5 +1,6 @@
 #include "processor/QueldProcessor.h"
 #include "processor/Playback.h"
+#include "processor/Finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,32 @@ void sortBlockEvents (BlockEvent* events, int count, BlockEvent* scratch)
             events[i] = from[i];
 }
 
+HostPosition checkHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    // Ten million quarter notes is weeks of music; beyond it beats lose their precision and
+    // positions derived from them (sixteenths, bars) leave the int range.
+    constexpr double kMinTempo = 1.0, kMaxTempo = 1000.0, kMaxBeats = 1.0e7;
+
+    HostPosition h;
+    if (! position)
+        return h;
+
+    h.playing = position->getIsPlaying();
+    if (const auto bpm = position->getBpm())
+    {
+        h.badTempo = ! (std::isfinite (*bpm) && *bpm >= kMinTempo && *bpm <= kMaxTempo);
+        h.givesTempo = ! h.badTempo;
+        h.tempo = h.givesTempo ? *bpm : 0.0;
+    }
+    if (const auto ppq = position->getPpqPosition())
+    {
+        h.badPosition = ! (std::isfinite (*ppq) && std::abs (*ppq) <= kMaxBeats);
+        h.givesPosition = ! h.badPosition;
+        h.ppq = h.givesPosition ? *ppq : 0.0;
+    }
+    return h;
+}
+
 float softClip (float x)
 {
     const float a = std::abs (x);
@@ -71,6 +98,25 @@ namespace
 constexpr int kMaxLoopEvents = 500;
 constexpr int kMaxBlockEvents = 510;
 constexpr size_t kMaxHeldMidiNotes = 120;
+
+bool busIsFinite (const juce::AudioBuffer<float>& bus, int n)
+{
+    return ql::allFinite (bus.getReadPointer (0), n) && ql::allFinite (bus.getReadPointer (1), n);
+}
+
+// A sample count of the block from a double that may lie outside it (or be no number): 0..last.
+int blockOffset (double samples, int lastOffset)
+{
+    if (! (samples > 0.0))
+        return 0;
+    return samples < (double) lastOffset ? (int) samples : lastOffset;
+}
+
+// Velocities reach here from stored notes and parameters: no number plays softest.
+float noteVelocity (float v)
+{
+    return v >= 0.02f ? (v <= 1.0f ? v : 1.0f) : 0.02f;
+}
 
 int midiChannelIndex (int track)
 {
@@ -122,14 +168,39 @@ double QueldProcessor::getEffectiveBpm() const
 }
 
 //==============================================================================
-void QueldProcessor::releaseTrackNotes (int track, juce::MidiBuffer& midiOut)
+void QueldProcessor::releaseTrackNotes (int track, const std::vector<ql::PlayEvent>* keep, juce::MidiBuffer& midiOut)
 {
-    synths[track]->releaseAll();
+    // The notes whose note-off is still in the new events end at it, as the loop plays on.
+    bool ending[128] {};
+    if (keep != nullptr)
+        for (const auto& ev : *keep)
+            if (! ev.noteOn)
+                ending[ev.note & 127] = true;
 
+    auto& synth = *synths[track];
+    auto& held = heldMidiNotes[track];
     const int channel = midiChannelIndex (track);
-    for (int note : heldMidiNotes[track])
-        addNoteOff (midiOut, channel, note, 0);
-    heldMidiNotes[track].clear();
+    for (int note = 0; note < 128; ++note)
+    {
+        // Notes played live are the player's to end, even when the loop played the same pitch.
+        if (! loopHeldNotes[track][note] || ending[note] || liveHeldNotes[track][note])
+            continue;
+
+        loopHeldNotes[track][note] = false;
+        synth.noteOff (note);
+        for (auto it = held.begin(); it != held.end();)
+        {
+            if (*it == note)
+            {
+                addNoteOff (midiOut, channel, note, 0);
+                it = held.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
 }
 
 void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -147,33 +218,38 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         playStateSpin.exit();
     }
 
-    // Host position.
-    bool hostGivesTempo = false, hostReportsPlaying = false, hostGivesPosition = false;
-    double hostTempo = 0.0, hostPosition = 0.0;
-    if (auto* head = getPlayHead())
+    // Host position. A value that cannot be used counts as not given, and the transport
+    // carries on from the last good block: its tempo, and while the host keeps playing, the
+    // beat that block led to. One bad block then neither stops the music nor leaves a NaN in
+    // the transport.
+    auto host = ql::checkHostPosition (getPlayHead() != nullptr ? getPlayHead()->getPosition()
+                                                                : juce::Optional<juce::AudioPlayHead::PositionInfo>());
+    if (host.badTempo)
     {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto bpm = position->getBpm())
-            {
-                hostGivesTempo = true;
-                hostTempo = *bpm;
-            }
-            if (const auto ppq = position->getPpqPosition())
-            {
-                hostGivesPosition = true;
-                hostPosition = *ppq;
-            }
-            hostReportsPlaying = position->getIsPlaying();
-        }
+        host.givesTempo = lastHostTempoGiven;
+        host.tempo = lastHostTempo;
     }
+    else
+    {
+        lastHostTempoGiven = host.givesTempo;
+        lastHostTempo = host.tempo;
+    }
+    if (host.badPosition && host.playing && hostWasPlaying && expectedBeat >= 0.0)
+    {
+        host.givesPosition = true;
+        host.ppq = expectedBeat;
+    }
+
+    const bool hostGivesTempo = host.givesTempo, hostGivesPosition = host.givesPosition;
+    const bool hostReportsPlaying = host.playing;
+    const double hostTempo = host.tempo, hostPosition = host.ppq;
 
     hostTempoValid.store (hostGivesTempo);
     if (hostGivesTempo)
         hostBpm.store (hostTempo);
 
-    const double blockTempo = juce::jlimit (30.0, 300.0, (hostGivesTempo && followHostTempo.load()) ? hostTempo
-                                                                                                   : sessionBpm.load());
+    const double blockTempo = ql::clampOr ((hostGivesTempo && followHostTempo.load()) ? hostTempo : sessionBpm.load(),
+                                           30.0, 300.0, 120.0);
     const double samplesPerBeat = currentSampleRate * 60.0 / blockTempo;
     const bool hostPlaying = hostReportsPlaying && hostGivesPosition;
     const bool internalRunning = internalTransport.load();
@@ -286,6 +362,8 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             for (int note : heldMidiNotes[i])
                 addNoteOff (midiOutBuffer, midiChannelIndex (i), note, 0);
             heldMidiNotes[i].clear();
+            std::fill (std::begin (loopHeldNotes[i]), std::end (loopHeldNotes[i]), false);
+            std::fill (std::begin (liveHeldNotes[i]), std::end (liveHeldNotes[i]), false);
         }
     }
 
@@ -295,14 +373,16 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         midi.clear();
         wasPlaying = isPlaying;
+        hostWasPlaying = hostPlaying;
         beatPosition.store (blockBeat);
         playing.store (isPlaying);
         return;
     }
 
     const auto& state = *currentPlayState;
-    const float moodx = parameters.getRawParameterValue ("moodx")->load();
-    const float moody = parameters.getRawParameterValue ("moody")->load();
+    // A host may set a parameter to anything, NaN included.
+    const float moodx = ql::clampOr (parameters.getRawParameterValue ("moodx")->load(), 0.0f, 1.0f, 0.5f);
+    const float moody = ql::clampOr (parameters.getRawParameterValue ("moody")->load(), 0.0f, 1.0f, 0.6f);
     const float tone = std::pow (2.0f, (moodx - 0.5f) * 2.4f);
     const float velocityFactor = 0.72f + 0.56f * moody;
 
@@ -324,12 +404,13 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (soloSelected)
             sounding = (i == sel);
         const bool gate = isPlaying && sounding;
+        const bool playsEvents = gate && e.enabled && ! e.isAudio && e.loopBeats > 0.0;
 
-        // A track that falls silent, or whose notes were replaced, lets go of what it held:
-        // the loop's own note-offs will not come any more.
-        if (trackGateOpen[i] && (! gate || e.eventsHash != trackEventsHash[i]))
-            releaseTrackNotes (i, midiOutBuffer);
-        trackGateOpen[i] = gate;
+        // A track that falls silent, or whose notes changed, lets go of the loop notes whose
+        // note-offs will not come any more; the rest, and notes played live, sound on.
+        if (trackGateOpen[i] && (! playsEvents || e.eventsHash != trackEventsHash[i]))
+            releaseTrackNotes (i, playsEvents ? &e.events : nullptr, midiOutBuffer);
+        trackGateOpen[i] = playsEvents;
         trackEventsHash[i] = e.eventsHash;
 
         renderTrack (i, e, n, blockBeat, samplesPerBeat, gate, midiOutBuffer, midiOutOn,
@@ -340,6 +421,10 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         strips[i].process (trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1), n, strip,
                            reverbBus.getWritePointer (0), reverbBus.getWritePointer (1),
                            delayBus.getWritePointer (0), delayBus.getWritePointer (1));
+        // The strip silences a block it could not make finite (and starts again from rest);
+        // such a block came from the voices, so they start again too.
+        if (! strips[i].lastBlockWasFinite())
+            synths[i]->fadeAll();
 
         const float peak = juce::jmax (trackBuffer.getMagnitude (0, 0, n), trackBuffer.getMagnitude (1, 0, n));
         trackPeak[i].store (juce::jmax (trackPeak[i].load() * 0.92f, peak));
@@ -352,18 +437,30 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     trackBuffer.clear (0, n);
     delay.process (delayBus.getReadPointer (0), delayBus.getReadPointer (1),
                    trackBuffer.getWritePointer (0), trackBuffer.getWritePointer (1), n, blockTempo);
+    // The delay empties itself after a block that was not finite; its echoes of this one are dropped.
+    if (! busIsFinite (trackBuffer, n))
+        trackBuffer.clear (0, n);
     for (int ch = 0; ch < 2; ++ch)
     {
         masterBus.addFrom (ch, 0, trackBuffer, ch, 0, n);
         reverbBus.addFrom (ch, 0, trackBuffer, ch, 0, n, 0.25f);
     }
 
+    // The reverb's state would keep a NaN for ever: what is not finite never enters it, and a
+    // reverb that still produces something that is not is emptied.
+    if (! busIsFinite (reverbBus, n))
+        reverbBus.clear (0, n);
     reverb.processStereo (reverbBus.getWritePointer (0), reverbBus.getWritePointer (1), n);
+    if (! busIsFinite (reverbBus, n))
+    {
+        reverb.reset();
+        reverbBus.clear (0, n);
+    }
     masterBus.addFrom (0, 0, reverbBus, 0, 0, n, 0.7f);
     masterBus.addFrom (1, 0, reverbBus, 1, 0, n, 0.7f);
 
     // Master gain and soft clip.
-    const float masterDb = parameters.getRawParameterValue ("master")->load();
+    const float masterDb = ql::clampOr (parameters.getRawParameterValue ("master")->load(), -24.0f, 6.0f, 0.0f);
     masterGain.setTargetValue (std::pow (10.0f, masterDb / 20.0f));
     float* left = masterBus.getWritePointer (0);
     float* right = masterBus.getWritePointer (1);
@@ -375,6 +472,13 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         right[j] = ql::softClip (g * right[j]);
         peakLeft = juce::jmax (peakLeft, std::abs (left[j]));
         peakRight = juce::jmax (peakRight, std::abs (right[j]));
+    }
+
+    if (! busIsFinite (masterBus, n))
+    {
+        masterBus.clear (0, n);
+        masterGain.setCurrentAndTargetValue (std::pow (10.0f, masterDb / 20.0f));
+        peakLeft = peakRight = 0.0f;
     }
 
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
@@ -398,6 +502,7 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     beatPosition.store (blockBeat);
     playing.store (isPlaying);
     wasPlaying = isPlaying;
+    hostWasPlaying = hostPlaying;
 
     // Incoming MIDI is never passed through.
     midi.clear();
@@ -418,9 +523,9 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         loadedInstrument[track] = entry.instrumentId;
     }
 
-    synth.attack = entry.attack;
-    synth.release = entry.release;
-    synth.formant = entry.formant;
+    synth.attack = ql::clampOr (entry.attack, 0.0f, 1.0f, 0.0f);
+    synth.release = ql::clampOr (entry.release, 0.0f, 1.0f, 0.35f);
+    synth.formant = ql::clampOr (entry.formant, -1.0f, 1.0f, 0.0f);
 
     float* left = trackBuffer.getWritePointer (0);
     float* right = trackBuffer.getWritePointer (1);
@@ -449,7 +554,7 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
             if (d < 0.0)
                 d += loop;
             if (d < blockBeats)
-                events[count++] = { juce::jlimit (0, lastOffset, (int) (d * samplesPerBeat)), ev.note, ev.velocity, ev.noteOn };
+                events[count++] = { blockOffset (d * samplesPerBeat, lastOffset), ev.note & 127, ev.velocity, ev.noteOn, false };
         }
     }
 
@@ -465,9 +570,9 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         const int velocity = meta.data[2] & 127;
         const int offset = juce::jlimit (0, lastOffset, meta.samplePosition);
         if (status == 0x90 && velocity > 0)
-            events[count++] = { offset, note, velocity / 127.0f, true };
+            events[count++] = { offset, note, velocity / 127.0f, true, true };
         else if (status == 0x80 || status == 0x90)
-            events[count++] = { offset, note, 0.0f, false };
+            events[count++] = { offset, note, 0.0f, false, true };
     }
 
     ql::BlockEvent scratch[kMaxBlockEvents];
@@ -483,8 +588,9 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
 
         if (ev.noteOn)
         {
-            const float v = juce::jlimit (0.02f, 1.0f, velocityFactor * ev.velocity);
+            const float v = noteVelocity (velocityFactor * ev.velocity);
             synth.noteOn (ev.note, v);
+            (ev.live ? liveHeldNotes : loopHeldNotes)[track][ev.note] = true;
             if (midiOutOn)
             {
                 addNoteOn (midiOut, channel, ev.note, v, ev.sampleOffset);
@@ -494,7 +600,10 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         }
         else
         {
+            // One note-off releases every held voice of the note, however it started.
             synth.noteOff (ev.note);
+            loopHeldNotes[track][ev.note] = false;
+            liveHeldNotes[track][ev.note] = false;
             if (midiOutOn)
             {
                 addNoteOff (midiOut, channel, ev.note, ev.sampleOffset);
@@ -520,11 +629,14 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
                 double t = std::fmod (j / samplesPerBeat + blockBeat, loop);
                 if (t < 0.0)
                     t += loop;
-                const double position = t / loop * m;
+                double position = t / loop * m;
+                // Within the loop before the conversion (t + loop can round up to loop itself).
+                if (! (position >= 0.0 && position < (double) m))
+                    position = 0.0;
                 const int k = (int) position;
                 const float f = (float) (position - k);
-                const int k0 = k % m;
-                const int k1 = (k + 1) % m;
+                const int k0 = k;
+                const int k1 = k + 1 < m ? k + 1 : 0;
                 left[j] += (1.0f - f) * srcLeft[k0] + f * srcLeft[k1];
                 right[j] += (1.0f - f) * srcRight[k0] + f * srcRight[k1];
             }

@@ -34,6 +34,29 @@ void dropNonFiniteValues (juce::ValueTree& params)
             child.removeProperty ("value", nullptr);
     }
 }
+
+// JUCE's parameter tree leaves a parameter alone when the restored value equals the one it
+// last reported, which is snapped: a toggle a host set to 0.3 reports 0 but keeps 0.3. Every
+// parameter the state names takes exactly its restored value (its default when the value is
+// missing), read from a copy so that nothing here touches the live tree.
+void setParametersExactly (juce::AudioProcessor& processor, const juce::ValueTree& restored)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr)
+            continue;
+        const auto child = restored.getChildWithProperty ("id", param->paramID);
+        if (! child.isValid())
+            continue;
+
+        const float normalised = child.hasProperty ("value")
+                                     ? param->convertTo0to1 ((float) child.getProperty ("value"))
+                                     : param->getDefaultValue();
+        if (param->getValue() != normalised)
+            param->setValueNotifyingHost (normalised);
+    }
+}
 }
 
 void QueldProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -45,8 +68,9 @@ void QueldProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     std::unique_ptr<juce::XmlElement> sessionXml;
     {
+        // A restore still waiting for the message thread is the current document already.
         const juce::ScopedLock sl (sessionLock);
-        sessionXml = ql::sessionToValueTree (session).createXml();
+        sessionXml = ql::sessionToValueTree (pendingRestore != nullptr ? *pendingRestore : session).createXml();
     }
     if (sessionXml != nullptr)
         root.addChildElement (sessionXml.release());
@@ -75,31 +99,57 @@ void QueldProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         auto params = ql::storedXmlToTree (*paramsXml);
         dropNonFiniteValues (params);
+        const auto restoredParams = params.createCopy();
         parameters.replaceState (params);
+        setParametersExactly (*this, restoredParams);
     }
 
+    std::unique_ptr<ql::Session> restored;
     if (auto* sessionXml = firstChildTagged (*xml, "QUELD"))
     {
-        ql::Session restored;
-        if (ql::sessionFromValueTree (ql::storedXmlToTree (*sessionXml), restored))
-        {
-            const juce::ScopedLock sl (sessionLock);
-            session = std::move (restored);
-        }
+        auto fresh = std::make_unique<ql::Session>();
+        if (ql::sessionFromValueTree (ql::storedXmlToTree (*sessionXml), *fresh))
+            restored = std::move (fresh);
     }
 
-    // The history belongs to the message thread: a host restoring from another thread
-    // leaves the emptying to the asynchronous update, so it cannot overlap an edit.
+    // The session and its history belong to the message thread, which reads the session
+    // without a lock (the editor, the generation commands). A host restoring from another
+    // thread therefore hands the session over instead of writing it: it waits under
+    // sessionLock until the asynchronous update puts it in place and empties the history,
+    // and a state saved meanwhile is written from it.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        installPendingRestore();
+        if (restored != nullptr)
+        {
+            const juce::ScopedLock sl (sessionLock);
+            session = std::move (*restored);
+        }
         undoStack.clear();
         redoStack.clear();
     }
     else
     {
+        if (restored != nullptr)
+        {
+            const juce::ScopedLock sl (sessionLock);
+            pendingRestore = std::move (restored);
+        }
         historyClearPending.store (true);
     }
 
     changeCounter.fetch_add (1);
     triggerAsyncUpdate();
+}
+
+bool QueldProcessor::installPendingRestore()
+{
+    const juce::ScopedLock sl (sessionLock);
+    if (pendingRestore == nullptr)
+        return false;
+
+    session = std::move (*pendingRestore);
+    pendingRestore.reset();
+    changeCounter.fetch_add (1);
+    return true;
 }

@@ -98,6 +98,12 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         held.clear();
         held.reserve (128);
     }
+    for (int t = 0; t < ql::kNumTracks; ++t)
+    {
+        trackGateOpen[t] = false;
+        std::fill (std::begin (loopHeldNotes[t]), std::end (loopHeldNotes[t]), false);
+        std::fill (std::begin (liveHeldNotes[t]), std::end (liveHeldNotes[t]), false);
+    }
 
     // The audio thread's MIDI buffers keep this capacity: clearing them frees nothing.
     liveMidiBuffer.ensureSize (16384);
@@ -108,6 +114,8 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     expectedBeat = -1.0;
     wasPlaying = false;
+    hostWasPlaying = false;
+    lastHostTempoGiven = false;
 
     triggerAsyncUpdate();
 }
@@ -137,6 +145,7 @@ bool QueldProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void QueldProcessor::handleAsyncUpdate()
 {
+    installPendingRestore();
     if (historyClearPending.exchange (false))
     {
         undoStack.clear();

@@ -125,7 +125,9 @@ public:
     void renderTrack (int track, const ql::PlayState::TrackState& entry, int numSamples, double blockBeat,
                       double samplesPerBeat, bool gate, juce::MidiBuffer& midiOut, bool midiOutOn,
                       const juce::MidiBuffer& liveMidi, float velocityFactor);
-    void releaseTrackNotes (int track, juce::MidiBuffer& midiOut);
+    // Releases the notes the track's loop holds, except those whose note-off is among `keep`
+    // (nullptr keeps none) and those played live; held MIDI-out notes get their note-offs.
+    void releaseTrackNotes (int track, const std::vector<ql::PlayEvent>* keep, juce::MidiBuffer& midiOut);
     void togglePlay();
     void queuePreviewNote (int note, float velocity, bool on);
     double getEffectiveBpm() const;
@@ -187,6 +189,10 @@ public:
     std::atomic<double> internalBeat { 0.0 };
     double expectedBeat = -1.0;
     bool wasPlaying = false;
+    // The host transport as the last block left it, and the last tempo a good block gave.
+    bool hostWasPlaying = false;
+    bool lastHostTempoGiven = false;
+    double lastHostTempo = 120.0;
     int preparedBlockSize = 512;
     std::atomic<double> beatPosition { 0.0 };
     std::atomic<double> hostBpm { 120.0 };
@@ -208,10 +214,20 @@ public:
     std::atomic<bool> invertChassis { false };
     std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
 
-    // Audio-thread playback memory: MIDI work buffers sized in prepareToPlay, each track's
-    // gate and events fingerprint of the last block, and whether MIDI out was on.
+    // A session restored by a host on another thread, waiting for the message thread (under
+    // sessionLock). The message thread is the only one that changes `session`, so it reads it
+    // without a lock; see setStateInformation.
+    std::unique_ptr<ql::Session> pendingRestore;
+    // Message thread: puts a waiting restored session in place; true when there was one.
+    bool installPendingRestore();
+
+    // Audio-thread playback memory: MIDI work buffers sized in prepareToPlay, whether each
+    // track played its loop events in the last block and their fingerprint, the notes each
+    // track holds from its loop and from live playing, and whether MIDI out was on.
     juce::MidiBuffer liveMidiBuffer, midiOutBuffer, emptyMidiBuffer;
     bool trackGateOpen[6] {};
+    bool loopHeldNotes[6][128] {};
+    bool liveHeldNotes[6][128] {};
     juce::int64 trackEventsHash[6] {};
     bool midiOutWasOn = false;
 

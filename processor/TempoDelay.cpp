@@ -1,4 +1,5 @@
 #include "processor/TempoDelay.h"
+#include "processor/Finite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,11 +16,21 @@ void TempoDelay::prepare (double newSampleRate)
     dampLeft = dampRight = 0.0f;
 }
 
+void TempoDelay::reset()
+{
+    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+    position = 0;
+    dampLeft = dampRight = 0.0f;
+}
+
 int TempoDelay::delaySamples (double bpm) const
 {
     const int length = (int) lineLeft.size();
-    const int d = (int) (45.0 / std::max (bpm, 40.0) * sampleRate);
-    return std::clamp (d, 1, std::max (1, length - 1));
+    // Clamped before the conversion: the line is at most 2.5 s long.
+    const double seconds = 45.0 / clampOr (bpm, 40.0, 1.0e6, 120.0);
+    const double d = std::min (seconds * sampleRate, (double) length);
+    return std::clamp ((int) d, 1, std::max (1, length - 1));
 }
 
 void TempoDelay::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, double bpm)
@@ -29,6 +40,7 @@ void TempoDelay::process (const float* inLeft, const float* inRight, float* outL
 
     const int length = (int) lineLeft.size();
     const int d = delaySamples (bpm);
+    const bool inputFinite = allFinite (inLeft, n) && allFinite (inRight, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -47,5 +59,8 @@ void TempoDelay::process (const float* inLeft, const float* inRight, float* outL
         if (++position >= length)
             position = 0;
     }
+
+    if (! inputFinite || ! std::isfinite (dampLeft) || ! std::isfinite (dampRight))
+        reset();
 }
 }

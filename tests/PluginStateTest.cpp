@@ -357,9 +357,19 @@ TEST (PluginState, RestoreFromAnotherThreadLeavesHistoryToTheMessageThread)
     std::thread host ([&] { t.p.setStateInformation (blob.getData(), (int) blob.getSize()); });
     host.join();
 
-    EXPECT_EQ (t.p.session.name, "DESDE HILO");
-    EXPECT_EQ (t.p.undoStack.size(), 1u); // not touched off the message thread
+    // Neither the session nor its history is touched off the message thread; a state saved
+    // meanwhile is the restored one.
+    EXPECT_EQ (storedText (t.p.session), t.before);
+    EXPECT_EQ (t.p.undoStack.size(), 1u);
+    juce::MemoryBlock saved;
+    std::thread saver ([&] { t.p.getStateInformation (saved); });
+    saver.join();
+    QueldProcessor check;
+    check.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (check.session.name, "DESDE HILO");
+
     t.p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (t.p.session.name, "DESDE HILO");
     EXPECT_TRUE (t.p.undoStack.empty());
     EXPECT_TRUE (t.p.redoStack.empty());
 }
