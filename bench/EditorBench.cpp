@@ -106,6 +106,31 @@ struct NoteEditorBench
             paint();
         }), 4.0);
         report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
+
+        // The same count in a stepwise line: the contour behind the notes costs far less.
+        int pitch = 60;
+        for (int i = 0; i < 2000; ++i)
+        {
+            pitch = juce::jlimit (48, 72, pitch + r.nextInt (5) - 2);
+            notes[(size_t) i].pitch = pitch;
+        }
+        p.session.tracks[0].clips[0] = idea (notes);
+        report ("piano roll, 2000 notes stepwise, cold", timeIt (60, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
+
+        // For scale: a composed idea of the demo session.
+        p.session = ql::Session();
+        p.generateAll();
+        const auto count = p.session.tracks[0].clips[(size_t) p.session.tracks[0].act].notes.size();
+        std::printf ("(a composed 8-bar guitar idea: %d notes)\n", (int) count);
+        report ("piano roll, composed idea, cold", timeIt (200, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
     }
 
     void dragOf100SelectedNotes()
