@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/GlyphCoverage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -18,6 +20,7 @@ public:
     juce::Typeface::Ptr medium;
     juce::Typeface::Ptr bold;
     juce::Typeface::Ptr symbols;
+    juce::Typeface::Ptr icons;   // drawn symbols that neither font has (the lock, the download arrow)
 
     juce::Typeface::Ptr mediumTypeface() const { return medium; }
 
@@ -27,6 +30,8 @@ public:
     JUCE_DECLARE_SINGLETON (SharedGfx, false)
 
 private:
+    // The character maps of the embedded fonts, by typeface.
+    std::map<juce::Typeface*, GlyphCoverage> coverage;
     juce::SpinLock glyphLock;
     std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> glyphCache;
 };
@@ -36,6 +41,12 @@ juce::Font font (float height, int weight);
 
 // The font that stands in for Poppins where it lacks a glyph, at the same height.
 juce::Font symbolFont (float height);
+
+// The drawn icons, at the same height as the Poppins font around them.
+juce::Font iconFont (float height);
+
+// True for the characters the icon typeface draws.
+bool isIconCharacter (juce::juce_wchar c);
 
 // Lays one line of text out at (x, baseline), taking each run of characters that the font
 // cannot draw from the symbol font instead.
