@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qlui
 {
@@ -74,7 +75,17 @@ void EditorView::paint (juce::Graphics& g)
             frameImageId = frameId;
         }
 
-        backgroundCache = frameImage.createCopy();
+        // The picture's memory is kept across redraws of the same size: only the frame's pixels
+        // are copied in.
+        if (backgroundCache.isNull() || backgroundCache.getBounds() != frameImage.getBounds())
+            backgroundCache = juce::Image (juce::Image::ARGB, iw, ih, false);
+        {
+            const juce::Image::BitmapData from (frameImage, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (backgroundCache, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < ih; ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) iw * (size_t) from.pixelStride);
+        }
+        ++cacheRedraws;
         juce::Graphics ig (backgroundCache);
         ig.addTransform (juce::AffineTransform::scale (s));
         ig.reduceClipRegion (frame);
