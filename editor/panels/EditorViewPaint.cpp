@@ -23,6 +23,17 @@ juce::Colour alphaByte (juce::Colour c, int a)
 {
     return c.withAlpha ((juce::uint8) a);
 }
+
+// The mixer's meter fills follow the live peaks, so they go over the cached picture at every
+// paint; the mixer provides their painter, and without one there is nothing to draw.
+template <typename View>
+auto paintMeters (View& view, juce::Graphics& g, int) -> decltype (view.paintMixerMeters (g), void())
+{
+    view.paintMixerMeters (g);
+}
+
+template <typename View>
+void paintMeters (View&, juce::Graphics&, long) {}
 }
 
 juce::int64 EditorView::computeCacheKey() const
@@ -153,8 +164,8 @@ void EditorView::paint (juce::Graphics& g)
         g.drawRect (lasso, 1.0f);
     }
 
-    // The mixer's meter fills go over the image here, from the live peaks, once the mixer
-    // offers its painter for them.
+    if (ctx->mode == 2 && clip.used)
+        paintMeters (*this, g, 0);
 }
 
 void EditorView::paintPianoRoll (juce::Graphics& g)
