@@ -150,6 +150,191 @@ void playingTick (Rig& rig)
 } // namespace
 
 void pressToPaintedFace (Rig& rig);
+// --- note editor bench: track grid, piano roll, note drag ---
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TrackGrid.h"
+
+namespace
+{
+void report (const char* name, double ms, double target)
+{
+    std::printf ("%-44s %8.3f ms   (target < %.1f ms)%s\n", name, ms, target, ms < target ? "" : "   OVER");
+}
+
+// Mean milliseconds of one run after a few warm-up runs.
+double timeIt (int runs, const std::function<void()>& body)
+{
+    for (int i = 0; i < 3; ++i)
+        body();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < runs; ++i)
+        body();
+    return millisSince (t0) / runs;
+}
+
+//==============================================================================
+// Track grid, piano roll and the note drag.
+struct NoteEditorBench
+{
+    NoteEditorBench()
+    {
+        p.cancelPendingUpdate();
+        ui.processor = &p;
+        qlui::applyThemePreset (ui.theme, 0, false);
+        ui.onChange = [] {};
+    }
+
+    static ql::Note note (int pitch, double start, double length, float velocity, bool selected)
+    {
+        ql::Note n {};
+        n.pitch = pitch;
+        n.start = start;
+        n.length = length;
+        n.velocity = velocity;
+        n.selected = selected;
+        return n;
+    }
+
+    static ql::Clip idea (std::vector<ql::Note> notes)
+    {
+        ql::Clip c;
+        c.used = true;
+        c.bars = 8;
+        c.notes = std::move (notes);
+        return c;
+    }
+
+    void gridWithSixFullIdeas()
+    {
+        p.session = ql::Session();
+        p.generateAll(); // six 8-bar ideas, one per track
+        p.playing = true;
+        p.beatPosition = 13.0;
+        qlui::TrackGrid grid (&ui);
+        grid.setBounds (0, 0, 856, 262);
+        juce::Image image (juce::Image::ARGB, 856, 262, true);
+        report ("track grid, six 8-bar ideas, playing", timeIt (300, [&]
+        {
+            juce::Graphics g (image);
+            grid.paintEntireComponent (g, false);
+        }), 3.0);
+    }
+
+    void pianoRollWith2000Notes()
+    {
+        std::vector<ql::Note> notes;
+        juce::Random r (7);
+        for (int i = 0; i < 2000; ++i)
+            notes.push_back (note (48 + (i * 7 + r.nextInt (5)) % 24, i * 32.0 / 2000.0, 0.1 + r.nextFloat() * 0.6,
+                                   0.2f + r.nextFloat() * 0.8f, i % 50 == 0));
+        p.session = ql::Session();
+        p.session.tracks[0].clips[0] = idea (notes);
+        p.playing = true;
+        p.beatPosition = 9.0;
+
+        qlui::EditorView view (&ui);
+        view.setBounds (0, 0, 776, 314);
+        juce::Image image (juce::Image::ARGB, 776, 314, true);
+        auto paint = [&] { juce::Graphics g (image); view.paintEntireComponent (g, false); };
+
+        report ("piano roll, 2000 notes, cold", timeIt (60, [&]
+        {
+            p.changeCounter.fetch_add (1); // a session change: a new key, rows and picture
+            paint();
+        }), 4.0);
+        report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
+
+        // The same count in a stepwise line: the contour behind the notes costs far less.
+        int pitch = 60;
+        for (int i = 0; i < 2000; ++i)
+        {
+            pitch = juce::jlimit (48, 72, pitch + r.nextInt (5) - 2);
+            notes[(size_t) i].pitch = pitch;
+        }
+        p.session.tracks[0].clips[0] = idea (notes);
+        report ("piano roll, 2000 notes stepwise, cold", timeIt (60, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
+
+        // For scale: a composed idea of the demo session.
+        p.session = ql::Session();
+        p.generateAll();
+        const auto count = p.session.tracks[0].clips[(size_t) p.session.tracks[0].act].notes.size();
+        std::printf ("(a composed 8-bar guitar idea: %d notes)\n", (int) count);
+        report ("piano roll, composed idea, cold", timeIt (200, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
+    }
+
+    void dragOf100SelectedNotes()
+    {
+        std::vector<ql::Note> notes;
+        for (int i = 0; i < 100; ++i)
+            notes.push_back (note (55 + (i * 5) % 17, i * 0.3, 0.25, 0.8f, true));
+        p.session = ql::Session();
+        p.session.tracks[0].clips[0] = idea (notes);
+        p.playing = false;
+        ui.tool = 1;
+
+        qlui::EditorView view (&ui);
+        view.setBounds (0, 0, 776, 314);
+        juce::Image image (juce::Image::ARGB, 776, 314, true);
+        auto paint = [&] { juce::Graphics g (image); view.paintEntireComponent (g, false); };
+        paint();
+
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto& first = p.session.tracks[0].clips[0].notes[0];
+        const juce::Point<float> down (view.beatToX (first.start + 0.1),
+                                       view.rowToY (view.pitchToRow (first.pitch)) + view.rowHeight() / 2.0f);
+        auto event = [&] (juce::Point<float> pos, bool dragged)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (source, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
+        };
+
+        double dragOnly = 0.0, dragAndPaint = 0.0;
+        constexpr int gestures = 10, steps = 200;
+        for (int gesture = 0; gesture < gestures; ++gesture)
+        {
+            view.mouseDown (event (down, false));
+            for (int s = 1; s <= steps; ++s)
+            {
+                const juce::Point<float> pos (down.x + (float) (s % 120) * 2.0f, down.y - (float) (s % 40) * 2.0f);
+                const auto t0 = Clock::now();
+                view.mouseDrag (event (pos, true));
+                dragOnly += millisSince (t0);
+                paint();
+                dragAndPaint += millisSince (t0);
+            }
+            view.mouseUp (event (down, true));
+        }
+        report ("drag of 100 selected notes, per step", dragOnly / (gestures * steps), 1.0);
+        report ("  the same with its repaint", dragAndPaint / (gestures * steps), 1.0);
+    }
+
+    QueldProcessor p;
+    qlui::UiContext ui {};
+};
+
+void noteEditor (Rig&)
+{
+    NoteEditorBench b;
+    const char* only = std::getenv ("QUELD_BENCH_ONLY");
+    const juce::String which (only != nullptr ? only : "");
+    if (which.isEmpty() || which == "grid")
+        b.gridWithSixFullIdeas();
+    if (which.isEmpty() || which == "roll")
+        b.pianoRollWith2000Notes();
+    if (which.isEmpty() || which == "drag")
+        b.dragOf100SelectedNotes();
+}
+} // namespace
+// --- end note editor bench ---
 
 int main()
 {
@@ -170,6 +355,7 @@ int main()
             { "idle tick", idleTick },
             { "playing tick", playingTick },
             { "press to painted face", pressToPaintedFace },
+            { "note editor", noteEditor },
         };
         for (const auto& [name, run] : cases)
         {
