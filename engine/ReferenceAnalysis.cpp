@@ -115,7 +115,7 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
     audio.clear();
     if (! reader->read (&audio, 0, count, 0, true, true))
         return result;
-    replaceNonFinite (audio);
+    sanitiseSamples (audio);
 
     std::vector<float> x ((size_t) count);
     {
