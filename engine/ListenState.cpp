@@ -3,6 +3,7 @@
 #include "processor/QueldProcessor.h"
 
 #include <cmath>
+#include <complex>
 
 namespace ql
 {
@@ -12,10 +13,29 @@ const double kMinorKeyProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 
 //==============================================================================
 ChromaAnalyser::ChromaAnalyser()
     : window (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
-      work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
+      work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
+      slopeWindow (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
+      slopeWork (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
 {
+    const float span = (float) (kFrameSize - 1);
     for (int i = 0; i < kFrameSize; ++i)
-        window->data[i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (kFrameSize - 1));
+    {
+        const float phase = 2.0f * juce::MathConstants<float>::pi * (float) i / span;
+        window->data[i] = 0.5f - 0.5f * std::cos (phase);
+        slopeWindow->data[i] = juce::MathConstants<float>::pi / span * std::sin (phase);
+    }
+}
+
+namespace
+{
+void addToPitchClass (std::array<double, 12>& chroma, double f, double power)
+{
+    const double m = 12.0 * std::log2 (f / 440.0) + 69.0;
+    const double n = std::round (m);
+    const int pc = (((int) n % 12) + 12) % 12;
+    const double weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
+    chroma[(size_t) pc] += power * weight;
+}
 }
 
 std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double sampleRate)
@@ -23,24 +43,49 @@ std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double
     std::array<double, 12> chroma {};
 
     auto* w = work->data;
+    auto* d = slopeWork->data;
     for (int i = 0; i < kFrameSize; ++i)
+    {
         w[i] = window->data[i] * frame[i];
+        d[i] = slopeWindow->data[i] * frame[i];
+    }
     std::fill (w + kFrameSize, w + 2 * kFrameSize, 0.0f);
+    std::fill (d + kFrameSize, d + 2 * kFrameSize, 0.0f);
 
-    fft.performFrequencyOnlyForwardTransform (w, false);
+    // Interleaved complex bins; magnitudes exactly as performFrequencyOnlyForwardTransform gives them.
+    fft.performRealOnlyForwardTransform (w, false);
+    fft.performRealOnlyForwardTransform (d, false);
 
+    const double binHz = sampleRate / (double) kFrameSize;
     for (int i = 3; i < kFrameSize / 2; ++i)
     {
-        const double f = (double) i * sampleRate / (double) kFrameSize;
+        const float re = w[2 * i], im = w[2 * i + 1];
+        const float mag = std::abs (std::complex<float> (re, im));
+        const double power = (double) mag * (double) mag;
+
+        if (i >= kFirstResolvingBin)
+        {
+            const double f = (double) i * binHz;
+            if (f < 60.0 || f > 4000.0)
+                continue;
+            addToPitchClass (chroma, f, power);
+            continue;
+        }
+
+        // A bin wider than a semitone: the frequency of what it holds. For a steady tone every
+        // bin of the window's main lobe points at the tone itself; a bin pointing outside the
+        // main lobe holds no tone of its own and is left out.
+        const double norm = (double) re * re + (double) im * im;
+        if (! (norm > 0.0))
+            continue;
+        const double slope = ((double) d[2 * i + 1] * re - (double) d[2 * i] * im) / norm;
+        const double offset = -slope * (double) kFrameSize / (2.0 * juce::MathConstants<double>::pi);
+        if (! (std::abs (offset) <= 2.0))
+            continue;
+        const double f = ((double) i + offset) * binHz;
         if (f < 60.0 || f > 4000.0)
             continue;
-
-        const double m = 12.0 * std::log2 (f / 440.0) + 69.0;
-        const double n = std::round (m);
-        const int pc = (((int) n % 12) + 12) % 12;
-        const double weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
-        const double mag = (double) w[i];
-        chroma[(size_t) pc] += mag * mag * weight;
+        addToPitchClass (chroma, f, power);
     }
 
     double peak = 0.0;

@@ -27,41 +27,99 @@ void analyseKey (const std::vector<float>& x, int count, double sampleRate, Refe
         detectKey (sum, result.root, result.minor, result.keyConfidence);
 }
 
-double detectTempo (const std::vector<float>& o, double fps)
+// The onset envelope at a fractional position. A click's onset sits in one envelope value, so
+// linear interpolation would make every autocorrelation peak at a whole lag and the candidate
+// tempo nearest a whole lag win. This kernel is a partition of unity like linear
+// interpolation (a steady envelope reads as itself), but quadratic within one value of the
+// position: the score of a pulse whose period falls between two values then peaks at its mean
+// period, so the candidate grid is read alike at every sample rate.
+//   K(x) = 0.6 - 0.4 x^2 for |x| <= 1,  0.8 (1.5 - |x|)^2 for 1 <= |x| <= 1.5,  0 beyond.
+double envelopeAt (const std::vector<float>& o, double p)
 {
     const int N = (int) o.size();
-    auto v = [&] (double p) {
-        const int i = (int) std::floor (p);
-        const double w = p - i;
-        return (double) o[(size_t) i] + ((double) o[(size_t) i + 1] - (double) o[(size_t) i]) * w;
-    };
+    const int first = (int) std::ceil (p - 1.5);
+    double v = 0.0;
+    for (int k = juce::jmax (first, 0); k <= first + 3 && k < N; ++k)
+    {
+        const double x = std::abs ((double) k - p);
+        const double weight = x <= 1.0 ? 0.6 - 0.4 * x * x : (x < 1.5 ? 0.8 * (1.5 - x) * (1.5 - x) : 0.0);
+        v += weight * (double) o[(size_t) k];
+    }
+    return v;
+}
+
+// Mean of o[i] x (env(i + beat) + 0.5 env(i + 2 beats)) over the positions whose two-beat
+// partner lies inside the envelope.
+double tempoScore (const std::vector<float>& o, double bpm, double fps)
+{
+    const int N = (int) o.size();
+    const double lag = 60.0 / bpm * fps;
+    const double lag2 = 2.0 * lag;
+    const int t = (int) lag2;
+
+    double sum = 0.0;
+    int terms = 0;
+    for (int i = 0; i + t + 1 < N; ++i)
+    {
+        const double oi = o[(size_t) i];
+        if (oi != 0.0)
+            sum += oi * envelopeAt (o, i + lag) + 0.5 * oi * envelopeAt (o, i + lag2);
+        ++terms;
+    }
+    return terms > 0 ? sum / terms : 0.0;
+}
+
+// Mean of o[i] x the strongest envelope value around i + lag, over the positions one beat
+// (`beat` values) from the end or more: how strongly an onset is followed by another at
+// that distance, whatever the fractional part of the distance.
+double pulseStrength (const std::vector<float>& o, double lag, double beat)
+{
+    const int N = (int) o.size();
+    double sum = 0.0;
+    int terms = 0;
+    for (int i = 0; i + (int) beat + 1 < N; ++i)
+    {
+        const int k = (int) (i + lag);
+        sum += (double) o[(size_t) i] * (double) juce::jmax (o[(size_t) k], o[(size_t) k + 1]);
+        ++terms;
+    }
+    return terms > 0 ? sum / terms : 0.0;
+}
+
+double detectTempo (const std::vector<float>& o, double fps)
+{
+    constexpr int kCandidates = 221; // 70, 70.5, ..., 180
+    double scores[kCandidates] = {};
 
     double best = 0.0;
-    double bestBpm = 0.0;
-    for (int c = 0; c <= 220; ++c)
+    int bestIndex = -1;
+    for (int c = 0; c < kCandidates; ++c)
     {
         const double b = 70.0 + 0.5 * c;
-        const double lag = 60.0 / b * fps;
-        const double lag2 = 2.0 * lag;
-        const int t = (int) lag2;
-
-        double sum = 0.0;
-        int terms = 0;
-        for (int i = 0; i + t + 1 < N; ++i)
-        {
-            const double oi = o[(size_t) i];
-            sum += oi * v (i + lag) + 0.5 * oi * v (i + lag2);
-            ++terms;
-        }
-        const double score = terms > 0 ? sum / terms : 0.0;
-        const double weighted = score * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
+        scores[c] = tempoScore (o, b, fps);
+        const double weighted = scores[c] * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
         if (weighted > best)
         {
             best = weighted;
-            bestBpm = b;
+            bestIndex = c;
         }
     }
-    return bestBpm;
+    if (bestIndex < 0)
+        return 0.0;
+
+    // Half a fast pulse's tempo sees every second pulse just as clearly, and the preference for
+    // 85..150 bpm would then halve a steady pulse above 150. When the envelope pulses as
+    // strongly half a beat after each onset as a whole beat after it (within that preference),
+    // the pulse really is twice as fast.
+    const int doubled = 2 * bestIndex + 140; // index of 2b: (2b - 70) / 0.5
+    if (doubled < kCandidates)
+    {
+        const double lag = 60.0 / (70.0 + 0.5 * bestIndex) * fps;
+        if (pulseStrength (o, 0.5 * lag, lag) * 1.08 >= pulseStrength (o, lag, lag))
+            bestIndex = doubled;
+    }
+
+    return 70.0 + 0.5 * bestIndex;
 }
 
 void detectGroove (const std::vector<float>& o, double bpm, double fps, float* groove)
