@@ -15,7 +15,7 @@ ChromaAnalyser::ChromaAnalyser()
     : window (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
       work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
       slopeWindow (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
-      slopeWork (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
+      spectrum (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
 {
     const float span = (float) (kFrameSize - 1);
     for (int i = 0; i < kFrameSize; ++i)
@@ -42,25 +42,22 @@ std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double
 {
     std::array<double, 12> chroma {};
 
-    auto* w = work->data;
-    auto* d = slopeWork->data;
+    // One complex transform of windowed frame + i x slope-windowed frame: both real
+    // transforms follow from its bins k and N - k.
+    auto* in = reinterpret_cast<std::complex<float>*> (work->data);
+    auto* out = reinterpret_cast<std::complex<float>*> (spectrum->data);
     for (int i = 0; i < kFrameSize; ++i)
-    {
-        w[i] = window->data[i] * frame[i];
-        d[i] = slopeWindow->data[i] * frame[i];
-    }
-    std::fill (w + kFrameSize, w + 2 * kFrameSize, 0.0f);
-    std::fill (d + kFrameSize, d + 2 * kFrameSize, 0.0f);
+        in[i] = { window->data[i] * frame[i], slopeWindow->data[i] * frame[i] };
 
-    // Interleaved complex bins; magnitudes exactly as performFrequencyOnlyForwardTransform gives them.
-    fft.performRealOnlyForwardTransform (w, false);
-    fft.performRealOnlyForwardTransform (d, false);
+    fft.perform (in, out, false);
 
     const double binHz = sampleRate / (double) kFrameSize;
     for (int i = 3; i < kFrameSize / 2; ++i)
     {
-        const float re = w[2 * i], im = w[2 * i + 1];
-        const float mag = std::abs (std::complex<float> (re, im));
+        const auto z = out[i];
+        const auto mirror = std::conj (out[kFrameSize - i]);
+        const auto x = 0.5f * (z + mirror);                                // windowed frame
+        const float mag = std::abs (x);
         const double power = (double) mag * (double) mag;
 
         if (i >= kFirstResolvingBin)
@@ -75,10 +72,11 @@ std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double
         // A bin wider than a semitone: the frequency of what it holds. For a steady tone every
         // bin of the window's main lobe points at the tone itself; a bin pointing outside the
         // main lobe holds no tone of its own and is left out.
-        const double norm = (double) re * re + (double) im * im;
+        const auto slopeBin = std::complex<float> (0.0f, -0.5f) * (z - mirror); // slope-windowed frame
+        const double norm = (double) x.real() * x.real() + (double) x.imag() * x.imag();
         if (! (norm > 0.0))
             continue;
-        const double slope = ((double) d[2 * i + 1] * re - (double) d[2 * i] * im) / norm;
+        const double slope = ((double) slopeBin.imag() * x.real() - (double) slopeBin.real() * x.imag()) / norm;
         const double offset = -slope * (double) kFrameSize / (2.0 * juce::MathConstants<double>::pi);
         if (! (std::abs (offset) <= 2.0))
             continue;

@@ -32,9 +32,10 @@ extern const double kMinorKeyProfile[12];
 // A bin from kFirstResolvingBin up is at most a semitone wide at any sample rate and counts
 // for the pitch class of its centre frequency. A lower bin spans several semitones, so its
 // centre says little about the tone it holds: its power counts for the pitch class of the
-// frequency it actually measures, reassigned from the phase slope given by a second transform
-// with the window's derivative. The chroma of a tone therefore does not follow the bin grid
-// of the sample rate.
+// frequency it actually measures, reassigned from the phase slope given by a transform with
+// the window's derivative (taken in the same complex FFT as the windowed frame, as its
+// imaginary part). The chroma of a tone therefore does not follow the bin grid of the sample
+// rate.
 struct ChromaAnalyser
 {
     static constexpr int kOrder = 12;
@@ -54,9 +55,9 @@ struct ChromaAnalyser
 
     juce::dsp::FFT fft { kOrder };
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize>> window;   // symmetric Hann
-    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> work; // in-place FFT buffer
+    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> work;     // complex FFT input
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize>> slopeWindow;   // derivative of the Hann, per sample
-    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> slopeWork; // its transform
+    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> spectrum; // complex FFT output
 };
 
 // Pearson correlation of a chroma with a key profile rotated to a root.
