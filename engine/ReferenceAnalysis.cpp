@@ -34,36 +34,46 @@ void analyseKey (const std::vector<float>& x, int count, double sampleRate, Refe
 // position: the score of a pulse whose period falls between two values then peaks at its mean
 // period, so the candidate grid is read alike at every sample rate.
 //   K(x) = 0.6 - 0.4 x^2 for |x| <= 1,  0.8 (1.5 - |x|)^2 for 1 <= |x| <= 1.5,  0 beyond.
-double envelopeAt (const std::vector<float>& o, double p)
+// The fractional part of i + lag is the same for every i, so the four weights are too.
+struct LagTaps
 {
-    const int N = (int) o.size();
-    const int first = (int) std::ceil (p - 1.5);
-    double v = 0.0;
-    for (int k = juce::jmax (first, 0); k <= first + 3 && k < N; ++k)
+    int first = 0;
+    double weight[4] = {};
+
+    explicit LagTaps (double lag)
+        : first ((int) std::ceil (lag - 1.5))
     {
-        const double x = std::abs ((double) k - p);
-        const double weight = x <= 1.0 ? 0.6 - 0.4 * x * x : (x < 1.5 ? 0.8 * (1.5 - x) * (1.5 - x) : 0.0);
-        v += weight * (double) o[(size_t) k];
+        for (int j = 0; j < 4; ++j)
+        {
+            const double x = std::abs ((double) (first + j) - lag);
+            weight[j] = x <= 1.0 ? 0.6 - 0.4 * x * x : (x < 1.5 ? 0.8 * (1.5 - x) * (1.5 - x) : 0.0);
+        }
     }
-    return v;
-}
+
+    // `o` holds at least first + 4 values past i (the envelope is padded with zeros).
+    double at (const float* o, int i) const
+    {
+        const float* p = o + i + first;
+        return weight[0] * p[0] + weight[1] * p[1] + weight[2] * p[2] + weight[3] * p[3];
+    }
+};
 
 // Mean of o[i] x (env(i + beat) + 0.5 env(i + 2 beats)) over the positions whose two-beat
-// partner lies inside the envelope.
-double tempoScore (const std::vector<float>& o, double bpm, double fps)
+// partner lies inside the envelope; `padded` is the envelope followed by four zeros.
+double tempoScore (const std::vector<float>& padded, int N, double bpm, double fps)
 {
-    const int N = (int) o.size();
     const double lag = 60.0 / bpm * fps;
     const double lag2 = 2.0 * lag;
     const int t = (int) lag2;
+    const LagTaps one (lag), two (lag2);
 
     double sum = 0.0;
     int terms = 0;
     for (int i = 0; i + t + 1 < N; ++i)
     {
-        const double oi = o[(size_t) i];
+        const double oi = padded[(size_t) i];
         if (oi != 0.0)
-            sum += oi * envelopeAt (o, i + lag) + 0.5 * oi * envelopeAt (o, i + lag2);
+            sum += oi * one.at (padded.data(), i) + 0.5 * oi * two.at (padded.data(), i);
         ++terms;
     }
     return terms > 0 ? sum / terms : 0.0;
@@ -90,13 +100,15 @@ double detectTempo (const std::vector<float>& o, double fps)
 {
     constexpr int kCandidates = 221; // 70, 70.5, ..., 180
     double scores[kCandidates] = {};
+    std::vector<float> padded (o);
+    padded.resize (o.size() + 4, 0.0f);
 
     double best = 0.0;
     int bestIndex = -1;
     for (int c = 0; c < kCandidates; ++c)
     {
         const double b = 70.0 + 0.5 * c;
-        scores[c] = tempoScore (o, b, fps);
+        scores[c] = tempoScore (padded, (int) o.size(), b, fps);
         const double weighted = scores[c] * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
         if (weighted > best)
         {
