@@ -10,6 +10,7 @@ namespace
 {
 constexpr int kMinFrames = 4096;
 constexpr int kEnvelopeBlock = 512;
+constexpr int kTempoHop = 128;
 
 void analyseKey (const std::vector<float>& x, int count, double sampleRate, ReferenceAnalysis& result)
 {
@@ -79,18 +80,19 @@ double tempoScore (const std::vector<float>& padded, int N, double bpm, double f
     return terms > 0 ? sum / terms : 0.0;
 }
 
-// Mean of o[i] x the strongest envelope value around i + lag, over the positions one beat
-// (`beat` values) from the end or more: how strongly an onset is followed by another at
-// that distance, whatever the fractional part of the distance.
-double pulseStrength (const std::vector<float>& o, double lag, double beat)
+// Mean of o[i] x the strongest envelope value within a value and a half of i + lag, over the
+// positions one beat (`beat` values) from the end or more: how strongly an onset is followed
+// by another at that distance, whatever the fractional part of the distance and however the
+// onset spreads over neighbouring values. `padded` is the envelope followed by four zeros.
+double pulseStrength (const std::vector<float>& padded, int N, double lag, double beat)
 {
-    const int N = (int) o.size();
     double sum = 0.0;
     int terms = 0;
     for (int i = 0; i + (int) beat + 1 < N; ++i)
     {
         const int k = (int) (i + lag);
-        sum += (double) o[(size_t) i] * (double) juce::jmax (o[(size_t) k], o[(size_t) k + 1]);
+        const float peak = juce::jmax (padded[(size_t) k - 1], padded[(size_t) k], padded[(size_t) k + 1], padded[(size_t) k + 2]);
+        sum += (double) padded[(size_t) i] * (double) peak;
         ++terms;
     }
     return terms > 0 ? sum / terms : 0.0;
@@ -127,11 +129,55 @@ double detectTempo (const std::vector<float>& o, double fps)
     if (doubled < kCandidates)
     {
         const double lag = 60.0 / (70.0 + 0.5 * bestIndex) * fps;
-        if (pulseStrength (o, 0.5 * lag, lag) * 1.08 >= pulseStrength (o, lag, lag))
+        if (pulseStrength (padded, (int) o.size(), 0.5 * lag, lag) * 1.08 >= pulseStrength (padded, (int) o.size(), lag, lag))
             bestIndex = doubled;
     }
 
     return 70.0 + 0.5 * bestIndex;
+}
+
+// The same onset strength as the envelope's, over the same 512 samples, but taken every
+// kTempoHop samples: a candidate tempo's lag then moves by whole fractions of a value even
+// where neighbouring candidates lie only a tenth of an envelope block apart (above 150 bpm
+// at 44.1 kHz), while the level of a low tone is measured over as long a window as before.
+std::vector<float> tempoOnsets (const std::vector<float>& x, int count)
+{
+    constexpr int hopsPerWindow = kEnvelopeBlock / kTempoHop;
+    std::vector<float> onsets;
+    onsets.reserve ((size_t) (count / kTempoHop + 1));
+
+    double hopX[hopsPerWindow] = {}, hopH[hopsPerWindow] = {};
+    float lp = 0.0f, prevRms = 0.0f, prevHrms = 0.0f;
+    int hop = 0;
+    for (int F = 0; F + kTempoHop < count; F += kTempoHop, ++hop)
+    {
+        double sx = 0.0, sh = 0.0;
+        for (int i = F; i < F + kTempoHop; ++i)
+        {
+            const float s = x[(size_t) i];
+            lp = lp + (s - lp) * 0.08f;
+            const float h = s - lp;
+            sx += (double) s * s;
+            sh += (double) h * h;
+        }
+        hopX[hop % hopsPerWindow] = sx;
+        hopH[hop % hopsPerWindow] = sh;
+        if (hop < hopsPerWindow - 1)
+            continue;
+
+        double windowX = 0.0, windowH = 0.0;
+        for (int j = 0; j < hopsPerWindow; ++j)
+        {
+            windowX += hopX[j];
+            windowH += hopH[j];
+        }
+        const float rms = (float) std::sqrt (windowX / kEnvelopeBlock);
+        const float hrms = (float) std::sqrt (windowH / kEnvelopeBlock);
+        onsets.push_back (juce::jmax (hrms - prevHrms, 0.0f) * 0.5f + juce::jmax (rms - prevRms, 0.0f));
+        prevRms = rms;
+        prevHrms = hrms;
+    }
+    return onsets;
 }
 
 void detectGroove (const std::vector<float>& o, double bpm, double fps, float* groove)
@@ -235,7 +281,7 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
     result.energy = juce::jlimit (0.0f, 1.0f, 4.0f * (levelSum / (float) juce::jmax ((int) levels.size(), 1)));
 
     const double fps = sampleRate / kEnvelopeBlock;
-    result.bpm = detectTempo (onsets, fps);
+    result.bpm = detectTempo (tempoOnsets (x, count), sampleRate / kTempoHop);
     if (result.bpm > 0.0)
         detectGroove (onsets, result.bpm, fps, result.groove);
 
