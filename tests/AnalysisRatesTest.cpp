@@ -18,13 +18,15 @@ double hz (int midi) { return 440.0 * std::pow (2.0, (midi - 69) / 12.0); }
 
 int pitchClass (int n) { return ((n % 12) + 12) % 12; }
 
-// One chord per bar at 120 bpm, four bars repeating: I vi IV V in major, i VI iv v in minor.
+// One chord per bar (or per `beatsPerChord` beats) at 120 bpm, four chords repeating: I vi IV V
+// in major, i VI iv v in minor.
 // Triads in the fourth octave with four harmonics each; under them a bass below 150 Hz
 // (65..124 Hz) plays the chord's root on beats 1 and 3 and its fifth on beats 2 and 4.
 struct Progression
 {
     int key;
     bool minor;
+    int beatsPerChord = 4;
 
     static constexpr int degrees[4] = { 0, 5, 3, 4 };
 
@@ -56,7 +58,7 @@ struct Progression
             if (from >= frames)
                 break;
 
-            const auto chord = chordOfBar (beat / 4);
+            const auto chord = chordOfBar (beat / beatsPerChord);
             partials.clear();
             auto add = [&] (double f, double gain, bool bass) {
                 const double t0 = from / rate;
@@ -120,11 +122,11 @@ TEST (AnalysisRates, ReferenceKeyIsTheSameAtEveryRateInAllKeys)
     for (int minor = 0; minor < 2; ++minor)
         for (int key = 0; key < 12; ++key)
         {
-            const Progression music { key, minor == 1 };
+            const Progression music { key, minor == 1, 2 }; // all four chords in four seconds
             for (double rate : kRates)
             {
                 SCOPED_TRACE ("key " + std::to_string (key) + (minor ? " minor" : " major") + " at " + std::to_string ((int) rate));
-                const auto a = ql::analyseAudioFile (writeFloatWav (dir, "music.wav", music.render (rate, 8.0), rate));
+                const auto a = ql::analyseAudioFile (writeFloatWav (dir, "music.wav", music.render (rate, 4.0), rate));
                 ASSERT_TRUE (a.valid);
                 EXPECT_EQ (a.root, key);
                 EXPECT_EQ (a.minor, minor == 1);
