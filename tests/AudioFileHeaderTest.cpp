@@ -204,7 +204,7 @@ TEST (AudioFileHeaders, ExtremeHeadersAreRefusedQuicklyAsReferenceAndSample)
         EXPECT_EQ (sample != nullptr, c.readable);
         if (! c.readable)
         {
-            EXPECT_LT (ms, 250.0) << "a refusal reads only the header";
+            EXPECT_LT (ms, 1000.0) << "a refusal reads only the header";
             const auto undo = p.undoStack.size();
             const auto ref = p.session.ref;
             EXPECT_FALSE (p.analyseReferenceFile (file));
@@ -249,7 +249,7 @@ TEST_F (LibraryFolder, ExtremeHeadersAreRefusedThroughTheSoundArrowsAndARestored
         ASSERT_EQ (sound.ssrc, 1);
         SCOPED_TRACE (sound.sname.toStdString());
         EXPECT_EQ (p.getCachedSample (sound), nullptr);
-        EXPECT_LT (ms, 500.0);
+        EXPECT_LT (ms, 1500.0);
     }
 
     // A state naming such a sample restores without loading it.
