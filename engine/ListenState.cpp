@@ -15,7 +15,8 @@ ChromaAnalyser::ChromaAnalyser()
     : window (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
       work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
       slopeWindow (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
-      spectrum (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
+      spectrum (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
+      bins (std::make_unique<BinTable>())
 {
     const float span = (float) (kFrameSize - 1);
     for (int i = 0; i < kFrameSize; ++i)
@@ -28,13 +29,14 @@ ChromaAnalyser::ChromaAnalyser()
 
 namespace
 {
-void addToPitchClass (std::array<double, 12>& chroma, double f, double power)
+// The nearest pitch class of a frequency and its weight, lower the further the frequency
+// lies from that semitone.
+int pitchClassOf (double f, double& weight)
 {
     const double m = 12.0 * std::log2 (f / 440.0) + 69.0;
     const double n = std::round (m);
-    const int pc = (((int) n % 12) + 12) % 12;
-    const double weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
-    chroma[(size_t) pc] += power * weight;
+    weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
+    return (((int) n % 12) + 12) % 12;
 }
 }
 
@@ -52,20 +54,28 @@ std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double
     fft.perform (in, out, false);
 
     const double binHz = sampleRate / (double) kFrameSize;
+    if (bins->rate != sampleRate)
+    {
+        bins->rate = sampleRate;
+        for (int i = kFirstResolvingBin; i < kFrameSize / 2; ++i)
+        {
+            const double f = (double) i * binHz;
+            bins->pitchClass[i] = (f < 60.0 || f > 4000.0) ? -1 : pitchClassOf (f, bins->weight[i]);
+        }
+    }
+
     for (int i = 3; i < kFrameSize / 2; ++i)
     {
         const auto z = out[i];
         const auto mirror = std::conj (out[kFrameSize - i]);
         const auto x = 0.5f * (z + mirror);                                // windowed frame
-        const float mag = std::abs (x);
+        const float mag = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
         const double power = (double) mag * (double) mag;
 
         if (i >= kFirstResolvingBin)
         {
-            const double f = (double) i * binHz;
-            if (f < 60.0 || f > 4000.0)
-                continue;
-            addToPitchClass (chroma, f, power);
+            if (bins->pitchClass[i] >= 0)
+                chroma[(size_t) bins->pitchClass[i]] += power * bins->weight[i];
             continue;
         }
 
@@ -83,7 +93,9 @@ std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double
         const double f = ((double) i + offset) * binHz;
         if (f < 60.0 || f > 4000.0)
             continue;
-        addToPitchClass (chroma, f, power);
+        double weight = 0.0;
+        const int pc = pitchClassOf (f, weight);
+        chroma[(size_t) pc] += power * weight;
     }
 
     double peak = 0.0;

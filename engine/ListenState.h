@@ -58,6 +58,16 @@ struct ChromaAnalyser
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> work;     // complex FFT input
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize>> slopeWindow;   // derivative of the Hann, per sample
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> spectrum; // complex FFT output
+
+    // Pitch class (-1 outside 60..4000 Hz) and weight of each resolving bin at `rate`, rebuilt
+    // when the rate changes.
+    struct BinTable
+    {
+        double rate = 0.0;
+        int pitchClass[kFrameSize / 2] = {};
+        double weight[kFrameSize / 2] = {};
+    };
+    std::unique_ptr<BinTable> bins;
 };
 
 // Pearson correlation of a chroma with a key profile rotated to a root.
