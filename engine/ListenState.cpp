@@ -3,6 +3,7 @@
 #include "processor/QueldProcessor.h"
 
 #include <cmath>
+#include <complex>
 
 namespace ql
 {
@@ -12,35 +13,89 @@ const double kMinorKeyProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 
 //==============================================================================
 ChromaAnalyser::ChromaAnalyser()
     : window (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
-      work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>())
+      work (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
+      slopeWindow (std::make_unique<AlignedFloats<(size_t) kFrameSize>>()),
+      spectrum (std::make_unique<AlignedFloats<(size_t) kFrameSize * 2>>()),
+      bins (std::make_unique<BinTable>())
 {
+    const float span = (float) (kFrameSize - 1);
     for (int i = 0; i < kFrameSize; ++i)
-        window->data[i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (kFrameSize - 1));
+    {
+        const float phase = 2.0f * juce::MathConstants<float>::pi * (float) i / span;
+        window->data[i] = 0.5f - 0.5f * std::cos (phase);
+        slopeWindow->data[i] = juce::MathConstants<float>::pi / span * std::sin (phase);
+    }
+}
+
+namespace
+{
+// The nearest pitch class of a frequency and its weight, lower the further the frequency
+// lies from that semitone.
+int pitchClassOf (double f, double& weight)
+{
+    const double m = 12.0 * std::log2 (f / 440.0) + 69.0;
+    const double n = std::round (m);
+    weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
+    return (((int) n % 12) + 12) % 12;
+}
 }
 
 std::array<double, 12> ChromaAnalyser::chromaOfFrame (const float* frame, double sampleRate)
 {
     std::array<double, 12> chroma {};
 
-    auto* w = work->data;
+    // One complex transform of windowed frame + i x slope-windowed frame: both real
+    // transforms follow from its bins k and N - k.
+    auto* in = reinterpret_cast<std::complex<float>*> (work->data);
+    auto* out = reinterpret_cast<std::complex<float>*> (spectrum->data);
     for (int i = 0; i < kFrameSize; ++i)
-        w[i] = window->data[i] * frame[i];
-    std::fill (w + kFrameSize, w + 2 * kFrameSize, 0.0f);
+        in[i] = { window->data[i] * frame[i], slopeWindow->data[i] * frame[i] };
 
-    fft.performFrequencyOnlyForwardTransform (w, false);
+    fft.perform (in, out, false);
+
+    const double binHz = sampleRate / (double) kFrameSize;
+    if (bins->rate != sampleRate)
+    {
+        bins->rate = sampleRate;
+        for (int i = kFirstResolvingBin; i < kFrameSize / 2; ++i)
+        {
+            const double f = (double) i * binHz;
+            bins->pitchClass[i] = (f < 60.0 || f > 4000.0) ? -1 : pitchClassOf (f, bins->weight[i]);
+        }
+    }
 
     for (int i = 3; i < kFrameSize / 2; ++i)
     {
-        const double f = (double) i * sampleRate / (double) kFrameSize;
+        const auto z = out[i];
+        const auto mirror = std::conj (out[kFrameSize - i]);
+        const auto x = 0.5f * (z + mirror);                                // windowed frame
+        const float mag = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
+        const double power = (double) mag * (double) mag;
+
+        if (i >= kFirstResolvingBin)
+        {
+            if (bins->pitchClass[i] >= 0)
+                chroma[(size_t) bins->pitchClass[i]] += power * bins->weight[i];
+            continue;
+        }
+
+        // A bin wider than a semitone: the frequency of what it holds. For a steady tone every
+        // bin of the window's main lobe points at the tone itself; a bin pointing outside the
+        // main lobe holds no tone of its own and is left out.
+        const auto slopeBin = std::complex<float> (0.0f, -0.5f) * (z - mirror); // slope-windowed frame
+        const double norm = (double) x.real() * x.real() + (double) x.imag() * x.imag();
+        if (! (norm > 0.0))
+            continue;
+        const double slope = ((double) slopeBin.imag() * x.real() - (double) slopeBin.real() * x.imag()) / norm;
+        const double offset = -slope * (double) kFrameSize / (2.0 * juce::MathConstants<double>::pi);
+        if (! (std::abs (offset) <= 2.0))
+            continue;
+        const double f = ((double) i + offset) * binHz;
         if (f < 60.0 || f > 4000.0)
             continue;
-
-        const double m = 12.0 * std::log2 (f / 440.0) + 69.0;
-        const double n = std::round (m);
-        const int pc = (((int) n % 12) + 12) % 12;
-        const double weight = 1.0 / (4.0 * std::abs (m - n) + 1.0);
-        const double mag = (double) w[i];
-        chroma[(size_t) pc] += mag * mag * weight;
+        double weight = 0.0;
+        const int pc = pitchClassOf (f, weight);
+        chroma[(size_t) pc] += power * weight;
     }
 
     double peak = 0.0;

@@ -28,10 +28,19 @@ extern const double kMajorKeyProfile[12];
 extern const double kMinorKeyProfile[12];
 
 // Pitch-class profile of one 4096-sample frame.
+//
+// A bin from kFirstResolvingBin up is at most a semitone wide at any sample rate and counts
+// for the pitch class of its centre frequency. A lower bin spans several semitones, so its
+// centre says little about the tone it holds: its power counts for the pitch class of the
+// frequency it actually measures, reassigned from the phase slope given by a transform with
+// the window's derivative (taken in the same complex FFT as the windowed frame, as its
+// imaginary part). The chroma of a tone therefore does not follow the bin grid of the sample
+// rate.
 struct ChromaAnalyser
 {
     static constexpr int kOrder = 12;
     static constexpr int kFrameSize = 1 << kOrder;
+    static constexpr int kFirstResolvingBin = 18; // (i + 0.5) / (i - 0.5) <= 2^(1/12)
 
     ChromaAnalyser();
 
@@ -46,7 +55,19 @@ struct ChromaAnalyser
 
     juce::dsp::FFT fft { kOrder };
     std::unique_ptr<AlignedFloats<(size_t) kFrameSize>> window;   // symmetric Hann
-    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> work; // in-place FFT buffer
+    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> work;     // complex FFT input
+    std::unique_ptr<AlignedFloats<(size_t) kFrameSize>> slopeWindow;   // derivative of the Hann, per sample
+    std::unique_ptr<AlignedFloats<(size_t) kFrameSize * 2>> spectrum; // complex FFT output
+
+    // Pitch class (-1 outside 60..4000 Hz) and weight of each resolving bin at `rate`, rebuilt
+    // when the rate changes.
+    struct BinTable
+    {
+        double rate = 0.0;
+        int pitchClass[kFrameSize / 2] = {};
+        double weight[kFrameSize / 2] = {};
+    };
+    std::unique_ptr<BinTable> bins;
 };
 
 // Pearson correlation of a chroma with a key profile rotated to a root.

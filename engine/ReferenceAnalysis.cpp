@@ -10,6 +10,7 @@ namespace
 {
 constexpr int kMinFrames = 4096;
 constexpr int kEnvelopeBlock = 512;
+constexpr int kTempoHop = 128;
 
 void analyseKey (const std::vector<float>& x, int count, double sampleRate, ReferenceAnalysis& result)
 {
@@ -27,41 +28,156 @@ void analyseKey (const std::vector<float>& x, int count, double sampleRate, Refe
         detectKey (sum, result.root, result.minor, result.keyConfidence);
 }
 
+// The onset envelope at a fractional position. A click's onset sits in one envelope value, so
+// linear interpolation would make every autocorrelation peak at a whole lag and the candidate
+// tempo nearest a whole lag win. This kernel is a partition of unity like linear
+// interpolation (a steady envelope reads as itself), but quadratic within one value of the
+// position: the score of a pulse whose period falls between two values then peaks at its mean
+// period, so the candidate grid is read alike at every sample rate.
+//   K(x) = 0.6 - 0.4 x^2 for |x| <= 1,  0.8 (1.5 - |x|)^2 for 1 <= |x| <= 1.5,  0 beyond.
+// The fractional part of i + lag is the same for every i, so the four weights are too.
+struct LagTaps
+{
+    int first = 0;
+    double weight[4] = {};
+
+    explicit LagTaps (double lag)
+        : first ((int) std::ceil (lag - 1.5))
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const double x = std::abs ((double) (first + j) - lag);
+            weight[j] = x <= 1.0 ? 0.6 - 0.4 * x * x : (x < 1.5 ? 0.8 * (1.5 - x) * (1.5 - x) : 0.0);
+        }
+    }
+
+    // `o` holds at least first + 4 values past i (the envelope is padded with zeros).
+    double at (const float* o, int i) const
+    {
+        const float* p = o + i + first;
+        return weight[0] * p[0] + weight[1] * p[1] + weight[2] * p[2] + weight[3] * p[3];
+    }
+};
+
+// Mean of o[i] x (env(i + beat) + 0.5 env(i + 2 beats)) over the positions whose two-beat
+// partner lies inside the envelope; `padded` is the envelope followed by four zeros.
+double tempoScore (const std::vector<float>& padded, int N, double bpm, double fps)
+{
+    const double lag = 60.0 / bpm * fps;
+    const double lag2 = 2.0 * lag;
+    const int t = (int) lag2;
+    const LagTaps one (lag), two (lag2);
+
+    double sum = 0.0;
+    int terms = 0;
+    for (int i = 0; i + t + 1 < N; ++i)
+    {
+        const double oi = padded[(size_t) i];
+        if (oi != 0.0)
+            sum += oi * one.at (padded.data(), i) + 0.5 * oi * two.at (padded.data(), i);
+        ++terms;
+    }
+    return terms > 0 ? sum / terms : 0.0;
+}
+
+// Mean of o[i] x the strongest envelope value within a value and a half of i + lag, over the
+// positions one beat (`beat` values) from the end or more: how strongly an onset is followed
+// by another at that distance, whatever the fractional part of the distance and however the
+// onset spreads over neighbouring values. `padded` is the envelope followed by four zeros.
+double pulseStrength (const std::vector<float>& padded, int N, double lag, double beat)
+{
+    double sum = 0.0;
+    int terms = 0;
+    for (int i = 0; i + (int) beat + 1 < N; ++i)
+    {
+        const int k = (int) (i + lag);
+        const float peak = juce::jmax (padded[(size_t) k - 1], padded[(size_t) k], padded[(size_t) k + 1], padded[(size_t) k + 2]);
+        sum += (double) padded[(size_t) i] * (double) peak;
+        ++terms;
+    }
+    return terms > 0 ? sum / terms : 0.0;
+}
+
 double detectTempo (const std::vector<float>& o, double fps)
 {
-    const int N = (int) o.size();
-    auto v = [&] (double p) {
-        const int i = (int) std::floor (p);
-        const double w = p - i;
-        return (double) o[(size_t) i] + ((double) o[(size_t) i + 1] - (double) o[(size_t) i]) * w;
-    };
+    constexpr int kCandidates = 221; // 70, 70.5, ..., 180
+    double scores[kCandidates] = {};
+    std::vector<float> padded (o);
+    padded.resize (o.size() + 4, 0.0f);
 
     double best = 0.0;
-    double bestBpm = 0.0;
-    for (int c = 0; c <= 220; ++c)
+    int bestIndex = -1;
+    for (int c = 0; c < kCandidates; ++c)
     {
         const double b = 70.0 + 0.5 * c;
-        const double lag = 60.0 / b * fps;
-        const double lag2 = 2.0 * lag;
-        const int t = (int) lag2;
-
-        double sum = 0.0;
-        int terms = 0;
-        for (int i = 0; i + t + 1 < N; ++i)
-        {
-            const double oi = o[(size_t) i];
-            sum += oi * v (i + lag) + 0.5 * oi * v (i + lag2);
-            ++terms;
-        }
-        const double score = terms > 0 ? sum / terms : 0.0;
-        const double weighted = score * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
+        scores[c] = tempoScore (padded, (int) o.size(), b, fps);
+        const double weighted = scores[c] * ((b >= 85.0 && b <= 150.0) ? 1.08 : 1.0);
         if (weighted > best)
         {
             best = weighted;
-            bestBpm = b;
+            bestIndex = c;
         }
     }
-    return bestBpm;
+    if (bestIndex < 0)
+        return 0.0;
+
+    // Half a fast pulse's tempo sees every second pulse just as clearly, and the preference for
+    // 85..150 bpm would then halve a steady pulse above 150. When the envelope pulses as
+    // strongly half a beat after each onset as a whole beat after it (within that preference),
+    // the pulse really is twice as fast.
+    const int doubled = 2 * bestIndex + 140; // index of 2b: (2b - 70) / 0.5
+    if (doubled < kCandidates)
+    {
+        const double lag = 60.0 / (70.0 + 0.5 * bestIndex) * fps;
+        if (pulseStrength (padded, (int) o.size(), 0.5 * lag, lag) * 1.08 >= pulseStrength (padded, (int) o.size(), lag, lag))
+            bestIndex = doubled;
+    }
+
+    return 70.0 + 0.5 * bestIndex;
+}
+
+// The same onset strength as the envelope's, over the same 512 samples, but taken every
+// kTempoHop samples: a candidate tempo's lag then moves by whole fractions of a value even
+// where neighbouring candidates lie only a tenth of an envelope block apart (above 150 bpm
+// at 44.1 kHz), while the level of a low tone is measured over as long a window as before.
+std::vector<float> tempoOnsets (const std::vector<float>& x, int count)
+{
+    constexpr int hopsPerWindow = kEnvelopeBlock / kTempoHop;
+    std::vector<float> onsets;
+    onsets.reserve ((size_t) (count / kTempoHop + 1));
+
+    double hopX[hopsPerWindow] = {}, hopH[hopsPerWindow] = {};
+    float lp = 0.0f, prevRms = 0.0f, prevHrms = 0.0f;
+    int hop = 0;
+    for (int F = 0; F + kTempoHop < count; F += kTempoHop, ++hop)
+    {
+        double sx = 0.0, sh = 0.0;
+        for (int i = F; i < F + kTempoHop; ++i)
+        {
+            const float s = x[(size_t) i];
+            lp = lp + (s - lp) * 0.08f;
+            const float h = s - lp;
+            sx += (double) s * s;
+            sh += (double) h * h;
+        }
+        hopX[hop % hopsPerWindow] = sx;
+        hopH[hop % hopsPerWindow] = sh;
+        if (hop < hopsPerWindow - 1)
+            continue;
+
+        double windowX = 0.0, windowH = 0.0;
+        for (int j = 0; j < hopsPerWindow; ++j)
+        {
+            windowX += hopX[j];
+            windowH += hopH[j];
+        }
+        const float rms = (float) std::sqrt (windowX / kEnvelopeBlock);
+        const float hrms = (float) std::sqrt (windowH / kEnvelopeBlock);
+        onsets.push_back (juce::jmax (hrms - prevHrms, 0.0f) * 0.5f + juce::jmax (rms - prevRms, 0.0f));
+        prevRms = rms;
+        prevHrms = hrms;
+    }
+    return onsets;
 }
 
 void detectGroove (const std::vector<float>& o, double bpm, double fps, float* groove)
@@ -115,7 +231,7 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
     audio.clear();
     if (! reader->read (&audio, 0, count, 0, true, true))
         return result;
-    replaceNonFinite (audio);
+    sanitiseSamples (audio);
 
     std::vector<float> x ((size_t) count);
     {
@@ -165,7 +281,7 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
     result.energy = juce::jlimit (0.0f, 1.0f, 4.0f * (levelSum / (float) juce::jmax ((int) levels.size(), 1)));
 
     const double fps = sampleRate / kEnvelopeBlock;
-    result.bpm = detectTempo (onsets, fps);
+    result.bpm = detectTempo (tempoOnsets (x, count), sampleRate / kTempoHop);
     if (result.bpm > 0.0)
         detectGroove (onsets, result.bpm, fps, result.groove);
 

@@ -37,13 +37,33 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
     if (reader == nullptr)
         return {};
 
-    const double rate = reader->sampleRate;
-    if (! std::isfinite (rate) || rate < kMinFileSampleRate || rate > kMaxFileSampleRate)
-        return {};
-    if (reader->numChannels < 1 || reader->lengthInSamples <= 0)
+    if (! isReadableAudioHeader (*reader))
         return {};
 
     return reader;
+}
+
+bool isReadableAudioHeader (const juce::AudioFormatReader& reader)
+{
+    const double rate = reader.sampleRate;
+    if (! std::isfinite (rate) || rate < kMinFileSampleRate || rate > kMaxFileSampleRate)
+        return false;
+    if (reader.numChannels < 1 || reader.numChannels > (unsigned int) kMaxFileChannels || reader.lengthInSamples <= 0)
+        return false;
+
+    const int bits = (int) reader.bitsPerSample;
+    if (bits < kMinFileBitsPerSample || bits > kMaxFileBitsPerSample)
+        return false;
+
+    // JUCE's WAV and AIFF readers decode whole bytes of 8, 16, 24 or 32 bits only (anything
+    // else divides by a zero frame size or decodes nothing) and copy at most 5760 bytes of a
+    // frame at a time (a wider frame never advances). Channels and width above keep a frame
+    // far below that.
+    const auto format = reader.getFormatName();
+    if ((format == "WAV file" || format == "AIFF file") && bits % 8 != 0)
+        return false;
+
+    return true;
 }
 
 juce::int64 cappedFrameCount (const juce::AudioFormatReader& reader, double seconds)
@@ -52,14 +72,13 @@ juce::int64 cappedFrameCount (const juce::AudioFormatReader& reader, double seco
     return juce::jmax ((juce::int64) 0, juce::jmin (reader.lengthInSamples, limit));
 }
 
-void replaceNonFinite (juce::AudioBuffer<float>& buffer)
+void sanitiseSamples (juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
+            d[i] = std::isfinite (d[i]) ? juce::jlimit (-kMaxFileSampleMagnitude, kMaxFileSampleMagnitude, d[i]) : 0.0f;
     }
 }
 }

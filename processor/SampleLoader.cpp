@@ -28,7 +28,7 @@ std::shared_ptr<Sample> loadSample (const juce::String& path)
     if (! reader->read (&sample->audio, 0, (int) n, 0, true, true))
         return {};
 
-    ql::replaceNonFinite (sample->audio);
+    ql::sanitiseSamples (sample->audio);
 
     sample->sampleRate = reader->sampleRate;
     sample->name = file.getFileNameWithoutExtension();
