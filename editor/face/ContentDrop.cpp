@@ -5,6 +5,11 @@
 
 namespace qlui
 {
+namespace
+{
+constexpr const char* referenceBeatExtensions[] = { "wav", "mp3", "aif", "aiff", "flac", "ogg" };
+} // namespace
+
 bool hasReferenceBeatExtension (const juce::String& path)
 {
     // By text alone: a dragged path is not trusted to be absolute, and juce::File asserts on
@@ -16,10 +21,23 @@ bool hasReferenceBeatExtension (const juce::String& path)
         return false;
 
     const auto ext = name.substring (dot + 1);
-    for (auto* e : { "wav", "mp3", "aif", "aiff", "flac", "ogg" })
+    for (auto* e : referenceBeatExtensions)
         if (ext.equalsIgnoreCase (e))
             return true;
     return false;
+}
+
+juce::String referenceBeatPatterns (bool caseSensitiveNames)
+{
+    // The chooser's wildcards follow the file system: where names are case-sensitive, "*.wav"
+    // would hide BEAT.WAV, so the upper-case forms are listed too.
+    juce::StringArray patterns;
+    for (auto* e : referenceBeatExtensions)
+        patterns.add ("*." + juce::String (e));
+    if (caseSensitiveNames)
+        for (auto* e : referenceBeatExtensions)
+            patterns.add ("*." + juce::String (e).toUpperCase());
+    return patterns.joinIntoString (";");
 }
 
 int firstReferenceBeatPath (const juce::StringArray& paths)
@@ -88,7 +106,7 @@ void Content::openReferenceChooser()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Elige un beat de referencia",
                                                        juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                                                       "*.wav;*.mp3;*.aif;*.aiff;*.flac;*.ogg");
+                                                       referenceBeatPatterns (juce::File::areFileNamesCaseSensitive()));
     juce::Component::SafePointer<Content> safe (this);
     desktop().launchChooser (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                              [safe] (juce::File f) { if (safe != nullptr) safe->onReferenceBeatChosen (f); });

@@ -11,6 +11,10 @@ int parseSeedText (const juce::String& text);
 // The audio files the face takes as a reference beat, by extension in any letter case.
 bool hasReferenceBeatExtension (const juce::String& path);
 
+// The reference chooser's wildcard patterns; with case-sensitive file names they list each
+// extension in lower and in upper case.
+juce::String referenceBeatPatterns (bool caseSensitiveNames);
+
 // Index of the first dragged path with such an extension, -1 when there is none.
 int firstReferenceBeatPath (const juce::StringArray& paths);
 

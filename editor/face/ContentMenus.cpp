@@ -40,7 +40,7 @@ juce::PopupMenu sessions (const ql::Session& s, const juce::StringArray& files)
     if (! files.isEmpty())
     {
         m.addSectionHeader ("MIS SESIONES");
-        for (int i = 0; i < files.size(); ++i)
+        for (int i = 0; i < juce::jmin (files.size(), maxSessionFiles); ++i)
             m.addItem (100 + i, sessionFileDisplayName (files[i]));
     }
 
@@ -165,7 +165,7 @@ juce::PopupMenu instruments (const std::vector<ql::SoundSource>& list, const ql:
 
     std::map<juce::String, juce::PopupMenu> groups; // ordered by name, letter case counting
     bool anySample = false;
-    for (size_t k = 0; k < list.size(); ++k)
+    for (size_t k = 0; k < juce::jmin (list.size(), (size_t) maxSoundSources); ++k)
     {
         const auto& e = list[k];
         const bool ticked = e.kind == current.ssrc
@@ -377,7 +377,7 @@ void Content::onSeedMenuResult (int n)
 
 void Content::onLibraryMenuResult (int n, const std::vector<ql::SoundSource>& list, int track)
 {
-    if (n >= 1 && n <= (int) list.size())
+    if (n >= 1 && n <= juce::jmin ((int) list.size(), faceMenus::maxSoundSources))
     {
         ui.processor->setSoundSource (track, list[(size_t) n - 1]);
         refresh();

@@ -24,6 +24,11 @@ enum : int
     revealLibraryItem = 9001
 };
 
+// The most entries a list gives its menu, so that list ids never reach the fixed items after
+// them: session files take ids 100..899, sound sources 1..8999.
+constexpr int maxSessionFiles = saveSessionItem - 100;
+constexpr int maxSoundSources = libraryNoneItem - 1;
+
 juce::PopupMenu sessions (const ql::Session&, const juce::StringArray& sessionFiles);
 juce::PopupMenu settings (bool invertChassis, bool midiOutOn);
 juce::PopupMenu help();

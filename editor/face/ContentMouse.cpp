@@ -258,8 +258,9 @@ void Content::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (auto* master = parameter (*ui.processor, "master"))
     {
-        // The second press of the double click has already opened a gesture (closed by its
-        // release): the reset joins it rather than opening one inside it.
+        // JUCE sends the double click after the second release, when no gesture is open; should
+        // it come while the second press's gesture is still open, the reset joins that one
+        // rather than opening one inside it.
         const bool open = masterDragActive;
         if (! open)
             master->beginChangeGesture();

@@ -198,15 +198,24 @@ TEST_F (ContentMouse, MasterDragAndDoubleClickEachCloseTheirGesture)
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
 
-    // JUCE's double click: down, up, down, double-click, up.
+    // JUCE's double click comes after the second release (down, up, down, up, double click);
+    // delivered before that release instead, it must still leave every gesture closed.
     const auto at = event ({ 1300, 960 });
-    face->mouseDown (at);
-    face->mouseUp (at);
-    face->mouseDown (at);
-    face->mouseDoubleClick (event ({ 1300, 960 }, false, 2));
-    face->mouseUp (at);
-    EXPECT_NEAR (masterDb(), 0.0f, 1.0e-4f);
-    EXPECT_EQ (gestures.begins, gestures.ends);
+    for (const bool beforeRelease : { false, true })
+    {
+        drag (1300, 960, 930);                    // away from the default first
+        ASSERT_GT (masterDb(), 1.0f);
+        face->mouseDown (at);
+        face->mouseUp (at);
+        face->mouseDown (at);
+        if (beforeRelease)
+            face->mouseDoubleClick (event ({ 1300, 960 }, false, 2));
+        face->mouseUp (at);
+        if (! beforeRelease)
+            face->mouseDoubleClick (event ({ 1300, 960 }, false, 2));
+        EXPECT_NEAR (masterDb(), 0.0f, 1.0e-4f) << beforeRelease;
+        EXPECT_EQ (gestures.begins, gestures.ends) << beforeRelease;
+    }
     EXPECT_EQ (undoSteps(), 0u);
 
     face->mouseDoubleClick (event ({ 700, 960 }, false, 2));   // elsewhere: nothing

@@ -51,3 +51,29 @@ TEST (DropFiles, OnlyAnExistingRegularFileIsRead)
 #endif
     dir.deleteRecursively();
 }
+
+TEST (DropFiles, ChooserPatternsShowTheAudioFilesInBothLetterCases)
+{
+    EXPECT_EQ (qlui::referenceBeatPatterns (false), "*.wav;*.mp3;*.aif;*.aiff;*.flac;*.ogg");
+    const auto patterns = qlui::referenceBeatPatterns (true);
+    EXPECT_EQ (patterns, "*.wav;*.mp3;*.aif;*.aiff;*.flac;*.ogg;*.WAV;*.MP3;*.AIF;*.AIFF;*.FLAC;*.OGG");
+
+    // What a chooser on a case-sensitive file system lists: a name matching one wildcard, letter
+    // case counting.
+    const auto tokens = juce::StringArray::fromTokens (patterns, ";", "");
+    auto listed = [&tokens] (const juce::String& name)
+    {
+        for (const auto& t : tokens)
+            if (name.matchesWildcard (t, false))
+                return true;
+        return false;
+    };
+    const struct { const char* name; bool shown; } cases[] = {
+        { "beat.wav", true }, { "BEAT.WAV", true }, { "b.mp3", true }, { "B.MP3", true }, { "b.aif", true },
+        { "B.AIF", true }, { "b.aiff", true }, { "B.AIFF", true }, { "b.flac", true }, { "B.FLAC", true },
+        { "b.ogg", true }, { "B.OGG", true }, { "notes.txt", false }, { "NOTES.TXT", false }, { "b.wav.txt", false },
+        { "b.m4a", false }
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (listed (c.name), c.shown) << c.name;
+}

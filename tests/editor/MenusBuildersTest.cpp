@@ -196,3 +196,46 @@ TEST (MenusBuilders, InstrumentMenuGroupsSamplesAndExplainsAMissingLibrary)
     EXPECT_EQ (findItem (rowsOf (menus::instruments (list, current, 2, false)), 9000)->text,
                u8 ("TOLMA no trae baterías (usa los kits de QUELD)"));
 }
+
+TEST (MenusBuilders, LongListsNeverReachTheFixedItemsIds)
+{
+    // A folder of 805 sessions and a library of 9005 sounds: the list ids stop short of the
+    // items that follow them, which keep their ids and appear once.
+    auto count = [] (const std::vector<MenuRow>& rows, int id)
+    {
+        int n = 0;
+        for (const auto& r : rows)
+            n += (r.id == id && ! r.header && ! r.separator && ! r.submenu) ? 1 : 0;
+        return n;
+    };
+    auto maxListId = [] (const std::vector<MenuRow>& rows, int below)
+    {
+        int m = 0;
+        for (const auto& r : rows)
+            if (r.id < below)
+                m = juce::jmax (m, r.id);
+        return m;
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::StringArray files;
+    for (int i = 0; i < 805; ++i)
+        files.add (home.getChildFile ("s" + juce::String (i) + ".queld").getFullPathName());
+    const auto sessions = rowsOf (menus::sessions ({}, files));
+    EXPECT_EQ (count (sessions, 900), 1);
+    EXPECT_EQ (count (sessions, 901), 1);
+    EXPECT_EQ (maxListId (sessions, 900), 899);
+    EXPECT_EQ (findItem (sessions, 899)->text, "s799");
+
+    std::vector<ql::SoundSource> list (9005);
+    for (size_t k = 0; k < list.size(); ++k)
+    {
+        list[k].name = "p" + juce::String ((int) k);
+        list[k].presetIndex = (int) k;
+    }
+    const auto sounds = rowsOf (menus::instruments (list, {}, 0, true));
+    EXPECT_EQ (count (sounds, 9000), 1);           // the disabled "no library" line
+    EXPECT_EQ (count (sounds, 9001), 1);
+    EXPECT_EQ (findItem (sounds, 9001)->text, "Abrir carpeta de TOLMA");
+    EXPECT_EQ (maxListId (sounds, 9000), 8999);
+}

@@ -3,6 +3,8 @@
 
 #include "engine/SessionFiles.h"
 #include "processor/Export.h"
+#include "processor/SampleLibrary.h"
+#include "editor/face/ContentMenus.h"
 #include "editor/QueldEditor.h"
 
 using namespace qltest;
@@ -138,6 +140,12 @@ TEST_F (MenusResults, InstrumentMenuSetsTheSourceOfTheTrackItWasOpenedFor)
 
     menus.back().answer ((int) list.size() + 1);  // past the list: nothing
     menus.back().answer (0);
+    EXPECT_EQ (undoSteps(), 1u);
+
+    // However long the list, "Abrir carpeta de TOLMA" reveals the folder and sets no sound.
+    std::vector<ql::SoundSource> huge (9005, list[0]);
+    face->onLibraryMenuResult (qlui::faceMenus::revealLibraryItem, huge, 0);
+    EXPECT_EQ (revealed, juce::StringArray { ql::libraryFolder().getFullPathName() });
     EXPECT_EQ (undoSteps(), 1u);
 }
 
