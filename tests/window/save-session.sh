@@ -44,7 +44,7 @@ if [ "$kind" = wine ]; then
     # routes the keyboard as Windows does (on a bare X server without a window manager it
     # does neither reliably).
     "$here/../../scripts/wine-run.sh" "$winedir" explorer /desktop=queldwindow,1920x1200 \
-        "$(WINEPREFIX="$winedir/prefix" winepath -w "$program")" >"$prefix.log" 2>&1 &
+        "Z:$(realpath "$program" | tr '/' '\\\\')" >"$prefix.log" 2>&1 &
     pid=$!
     datadirs() { find "$winedir/prefix/drive_c/users" -path "*KESTRAVON/QUELD/Sesiones" -type d 2>/dev/null; }
 else
