@@ -3,6 +3,7 @@
 #include "processor/EngineKind.h"
 #include "processor/Presets.h"
 #include "processor/Sample.h"
+#include "processor/SimdPath.h"
 #include "processor/SynthDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,6 +14,11 @@
 
 namespace ql::syn
 {
+namespace lanes
+{
+struct LaneKernels;
+}
+
 // The track settings a voice start reads from its synthesiser.
 struct VoiceStartSettings
 {
@@ -147,6 +153,8 @@ public:
     SineRotor vibratoRotor;                        // superSaw, vocal
 
 private:
+    friend struct LaneRender; // fills the voice lanes from voices and back
+
     float noise()
     {
         noiseSeed = noiseSeed * 1664525u + 1013904223u;
@@ -182,6 +190,8 @@ private:
     float renderFm();
     float renderOrgan();
     float renderSuperSaw (float t);
+    // The cutoff update of the saw filters, every 16 samples.
+    void updateSawFilter (float settledHz, float vibrato);
     float render808 (float t);
     float renderVocal (float t);
     float renderSample();
@@ -219,5 +229,7 @@ public:
 
 private:
     void renderVoice (Voice& v, float* left, float* right, int numSamples);
+    // Voices of the kinds with lane kernels, side by side; the others one at a time.
+    void renderLanes (const lanes::LaneKernels& kernels, float* left, float* right, int numSamples);
 };
 }

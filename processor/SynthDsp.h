@@ -123,6 +123,18 @@ struct Svf
         return m2;
     }
 
+    // The six per-sample gains in the order low1, low2, lowX, band1, band2, bandX, for code
+    // that runs the filter elsewhere (the voice lanes).
+    void getGains (float* gains) const
+    {
+        gains[0] = lowFrom1;
+        gains[1] = lowFrom2;
+        gains[2] = lowFromX;
+        gains[3] = band1From1;
+        gains[4] = band1From2;
+        gains[5] = band1FromX;
+    }
+
 private:
     void deriveStateGains()
     {

@@ -503,24 +503,7 @@ float Voice::renderSuperSaw (float t)
     }
 
     if (samplesElapsed % 16 == 1)
-    {
-        // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
-        if (settledHz != sawTiltHz)
-        {
-            sawTiltHz = settledHz;
-            sawPitchTilt = std::pow (settledHz / 261.0f, 0.3f);
-        }
-        float tilt = sawPitchTilt;
-        if (vibrato != 0.0f)
-            tilt *= exp2Small (0.3f * vibrato * (1.0f / 12.0f));
-
-        const float filterEnvelope = (float) sawEnvelopeValue;
-        sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
-
-        const float cutoff = sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
-        sawFilterLeft.setup (sampleRate, cutoff, p.p7);
-        sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
-    }
+        updateSawFilter (settledHz, vibrato);
 
     const float env = nextEnvelope();
     const float scale = env * sawLevel;
@@ -532,6 +515,28 @@ float Voice::renderSuperSaw (float t)
         active = false;
 
     return out;
+}
+
+void Voice::updateSawFilter (float settledHz, float vibrato)
+{
+    const Preset& p = *preset;
+
+    // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
+    if (settledHz != sawTiltHz)
+    {
+        sawTiltHz = settledHz;
+        sawPitchTilt = std::pow (settledHz / 261.0f, 0.3f);
+    }
+    float tilt = sawPitchTilt;
+    if (vibrato != 0.0f)
+        tilt *= exp2Small (0.3f * vibrato * (1.0f / 12.0f));
+
+    const float filterEnvelope = (float) sawEnvelopeValue;
+    sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
+
+    const float cutoff = sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
+    sawFilterLeft.setup (sampleRate, cutoff, p.p7);
+    sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
 }
 
 float Voice::render808 (float t)

@@ -1,0 +1,410 @@
+// The lane kernels, written once on the compiler's vector types and compiled by
+// LaneKernelsSse2.cpp and LaneKernelsAvx2.cpp, each under its own namespace (LANE_TARGET) and
+// with its own instruction set. Everything here has internal linkage: nothing compiled for AVX2
+// can stand in for a baseline function at link time.
+//
+// The formulas are those of the scalar voices in Voice.cpp, operation for operation, so a lane
+// computes what the scalar voice computes (AVX2 fuses some products and sums: a rounding apart).
+#include "processor/VoiceLanes.h"
+
+#ifndef LANE_TARGET
+ #error "define LANE_TARGET before including LaneKernels.h"
+#endif
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace ql::syn::lanes::LANE_TARGET
+{
+namespace
+{
+typedef float vf __attribute__ ((vector_size (32)));
+typedef int vi __attribute__ ((vector_size (32)));
+typedef std::uint32_t vu __attribute__ ((vector_size (32)));
+typedef double vd __attribute__ ((vector_size (64)));
+
+#define QL_LANE inline __attribute__ ((always_inline))
+
+QL_LANE vf load (const float* p) { vf v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vi loadInt (const int* p) { vi v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vu loadSeed (const std::uint32_t* p) { vu v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vd loadDouble (const double* p) { vd v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE void store (float* p, vf v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeInt (int* p, vi v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeSeed (std::uint32_t* p, vu v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeDouble (double* p, vd v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE vf splat (float x) { return vf {} + x; }
+QL_LANE vi splatInt (int x) { return vi {} + x; }
+
+constexpr float twoPi = 6.283185307f;
+
+// p -= (int) p once it has reached 1, as the scalar wrapPhase.
+QL_LANE vf wrapPhase (vf p)
+{
+    const vf whole = __builtin_convertvector (__builtin_convertvector (p, vi), vf);
+    return p >= 1.0f ? p - whole : p;
+}
+
+// sin x for |x| up to a few hundred: reduced by multiples of pi/2 in three parts, then the
+// minimax polynomials of sin and cos on |r| <= pi/4 (within a few float roundings of sinf).
+QL_LANE vf sinOf (vf x)
+{
+    const vf scaled = x * 0.636619772f;
+    const vi q = __builtin_convertvector (scaled + (scaled >= 0.0f ? splat (0.5f) : splat (-0.5f)), vi);
+    const vf qf = __builtin_convertvector (q, vf);
+    vf r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const vf r2 = r * r;
+    const vf s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const vf c = 1.0f - 0.5f * r2
+               + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    const vf result = (q & 1) != 0 ? c : s;
+    return (q & 2) != 0 ? -result : result;
+}
+
+// exp (-t / tau) at the next sample, as ExpDecay::next.
+QL_LANE vf nextDecay (vd& value, vd factor)
+{
+    const vf v = __builtin_convertvector (value, vf);
+    value *= factor;
+    value = value < 1.0e-30 ? vd {} : value;
+    return v;
+}
+
+// The next sine of a rotated phasor, as SineRotor::next.
+QL_LANE vf nextRotor (vd& c, vd& s, vd rc, vd rs)
+{
+    const vd nc = c * rc - s * rs;
+    s = s * rc + c * rs;
+    c = nc;
+    return __builtin_convertvector (s, vf);
+}
+
+// The voices' noise generator, one per lane.
+QL_LANE vf nextNoise (vu& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return __builtin_convertvector ((vi) seed, vf) * (1.0f / 2147483648.0f);
+}
+
+QL_LANE vf exp2Small (vf x)
+{
+    const vf y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+
+QL_LANE vf exp2Near (vf x)
+{
+    const vf y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
+}
+
+// polyBlep (t, dt) with one division: the two ends of the cycle share it.
+QL_LANE vf polyBlep (vf t, vf dt)
+{
+    const vi low = t < dt;
+    const vf u = (low != 0 ? t : t - 1.0f) / dt;
+    const vf rising = u + u - u * u - 1.0f;
+    const vf falling = u * u + u + u + 1.0f;
+    return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
+}
+
+// Records i as the end of every lane whose condition holds and that has not ended yet.
+QL_LANE void markEnd (vi& endAt, vi condition, int i, int n)
+{
+    endAt = (condition != 0 && endAt == n) ? splatInt (i) : endAt;
+}
+
+void superSawPitch (SawLanes& s)
+{
+    vd c = loadDouble (s.vibrato.c), sn = loadDouble (s.vibrato.s);
+    const vd rc = loadDouble (s.vibrato.rc), rs = loadDouble (s.vibrato.rs);
+    const vf from = load (s.vibratoFrom);
+    const float isr = s.inverseSampleRate;
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf wave = nextRotor (c, sn, rc, rs);
+        const vf vibrato = splat ((float) i) >= from ? 0.06f * wave : vf {};
+        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
+        const vf f = load (s.settledHz[i]) * exp2Small (vibrato * (1.0f / 12.0f));
+        store (s.perSampleStep[i], f * isr);
+        store (s.vibratoValue[i], vibrato);
+    }
+
+    storeDouble (s.vibrato.c, c);
+    storeDouble (s.vibrato.s, sn);
+}
+
+template <int Saws>
+void superSawRun (SawLanes& s, LaneOutput& out)
+{
+    vf phase[kSawSlots], ratio[kSawSlots], toLeft[kSawSlots], toRight[kSawSlots];
+    for (int j = 0; j < Saws; ++j)
+    {
+        phase[j] = load (s.phase[j]);
+        ratio[j] = load (s.ratio[j]);
+        toLeft[j] = load (s.toLeft[j]);
+        toRight[j] = load (s.toRight[j]);
+    }
+
+    vf g[6];
+    for (int j = 0; j < 6; ++j)
+        g[j] = load (s.gains[j]);
+    vf ic1L = load (s.ic1Left), ic2L = load (s.ic2Left), ic1R = load (s.ic1Right), ic2R = load (s.ic2Right);
+    const vi offset = loadInt (s.updateOffset);
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf step = load (s.perSampleStep[i]);
+        vf sumL {}, sumR {};
+        for (int j = 0; j < Saws; ++j)
+        {
+            const vf inc = step * ratio[j];
+            vf ph = phase[j] + inc;
+            ph = ph >= 1.0f ? ph - 1.0f : ph;
+            phase[j] = ph;
+            const vf saw = 2.0f * ph - 1.0f - polyBlep (ph, inc);
+            sumL += toLeft[j] * saw;
+            sumR += toRight[j] * saw;
+        }
+
+        const vi update = offset == splatInt (i & 15);
+        const float (&fresh)[6][kLanes] = s.newGains[i >> 4];
+        for (int j = 0; j < 6; ++j)
+            g[j] = update != 0 ? load (fresh[j]) : g[j];
+
+        const vf scale = load (s.scale[i]);
+        // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
+        const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
+        ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
+        ic2L = 2.0f * m2L - ic2L;
+        const vf m2R = g[0] * ic1R + g[1] * ic2R + g[2] * sumR;
+        ic1R = g[3] * ic1R + g[4] * ic2R + g[5] * sumR;
+        ic2R = 2.0f * m2R - ic2R;
+
+        store (out.right[i], m2R * scale);
+        store (out.left[i], m2L * scale);
+    }
+
+    for (int j = 0; j < Saws; ++j)
+        store (s.phase[j], phase[j]);
+    for (int j = 0; j < 6; ++j)
+        store (s.gains[j], g[j]);
+    store (s.ic1Left, ic1L);
+    store (s.ic2Left, ic2L);
+    store (s.ic1Right, ic1R);
+    store (s.ic2Right, ic2R);
+    storeInt (out.endAt, splatInt (s.n));
+}
+
+void superSaw (SawLanes& s, LaneOutput& out)
+{
+    switch (s.saws)
+    {
+        case 1: return superSawRun<1> (s, out);
+        case 2: return superSawRun<2> (s, out);
+        case 3: return superSawRun<3> (s, out);
+        case 4: return superSawRun<4> (s, out);
+        case 5: return superSawRun<5> (s, out);
+        case 6: return superSawRun<6> (s, out);
+        default: return superSawRun<7> (s, out);
+    }
+}
+
+void fm (FmLanes& s, LaneOutput& out)
+{
+    const vf step = load (s.step), ratio = load (s.modulatorRatio), depth = load (s.indexDepth);
+    const vf tineLevel = load (s.tineLevel), velocity = load (s.velocity);
+    vf carrier = load (s.phase[0]), modulator = load (s.phase[1]), tinePhase = load (s.phase[2]);
+    vd index = loadDouble (s.index.value), tine = loadDouble (s.tine.value), amp = loadDouble (s.amp.value);
+    const vd indexFactor = loadDouble (s.index.factor), tineFactor = loadDouble (s.tine.factor),
+             ampFactor = loadDouble (s.amp.factor);
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const vf idx = 0.25f + depth * nextDecay (index, indexFactor);
+        modulator = wrapPhase (modulator + ratio * step);
+        carrier = wrapPhase (carrier + step);
+        vf g = sinOf (sinOf (twoPi * modulator) * idx + twoPi * carrier);
+
+        // Bells carry a tine level of 0: their sum is left as it is.
+        tinePhase = wrapPhase (tinePhase + 7.0f * step);
+        const vf t = nextDecay (tine, tineFactor);
+        g += tineLevel * t * sinOf (twoPi * tinePhase);
+
+        const vf decay = nextDecay (amp, ampFactor);
+        const vf env = load (s.env[i]);
+        markEnd (endAt, load (s.attacking[i]) == 0.0f && env * decay < 1.0e-4f, i, n);
+        store (out.left[i], env * decay * g * velocity * 0.2f);
+    }
+
+    store (s.phase[0], carrier);
+    store (s.phase[1], modulator);
+    store (s.phase[2], tinePhase);
+    storeDouble (s.index.value, index);
+    storeDouble (s.tine.value, tine);
+    storeDouble (s.amp.value, amp);
+    storeInt (out.endAt, endAt);
+}
+
+template <int Partials>
+void feltPianoRun (PianoLanes& s, LaneOutput& out)
+{
+    vf rc[kPartials], rs[kPartials], x[kPartials], y[kPartials], amp[kPartials], decay[kPartials];
+    for (int k = 0; k < Partials; ++k)
+    {
+        rc[k] = load (s.rotCos[k]);
+        rs[k] = load (s.rotSin[k]);
+        x[k] = load (s.x[k]);
+        y[k] = load (s.y[k]);
+        amp[k] = load (s.amp[k]);
+        decay[k] = load (s.decay[k]);
+    }
+    vf hammer = load (s.hammer);
+    const vf velocity = load (s.velocity);
+    vu seed = loadSeed (s.seed);
+    vd hammerDecay = loadDouble (s.hammerDecay.value);
+    const vd hammerFactor = loadDouble (s.hammerDecay.factor);
+    const int n = s.n;
+
+    // The chunk samples at which some lane pulls its phasors back onto the unit circle.
+    bool renormalises[kChunk] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.renormaliseOffset[l] < n)
+            renormalises[s.renormaliseOffset[l]] = true;
+    const vi renormaliseAt = loadInt (s.renormaliseOffset);
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf sum {};
+        for (int k = 0; k < Partials; ++k)
+        {
+            const vf ny = x[k] * rs[k] + y[k] * rc[k];
+            x[k] = x[k] * rc[k] - y[k] * rs[k];
+            y[k] = ny;
+            sum += amp[k] * ny;
+            amp[k] *= decay[k];
+        }
+
+        if (renormalises[i])
+        {
+            const vi due = renormaliseAt == splatInt (i);
+            for (int k = 0; k < Partials; ++k)
+            {
+                const vf square = x[k] * x[k] + y[k] * y[k];
+                vf len;
+                for (int l = 0; l < kLanes; ++l)
+                    len[l] = __builtin_sqrtf (square[l]);
+                const vi scale = due != 0 && len > 0.0f;
+                x[k] = scale != 0 ? x[k] / len : x[k];
+                y[k] = scale != 0 ? y[k] / len : y[k];
+            }
+        }
+
+        hammer += (nextNoise (seed) - hammer) * 0.25f;
+        store (s.hammerAfter[i], hammer);
+
+        const vf hd = nextDecay (hammerDecay, hammerFactor);
+        const vf env = load (s.env[i]);
+        store (out.left[i], env * (sum + hd * hammer * 0.4f * velocity) * velocity * 0.2f);
+    }
+
+    for (int k = 0; k < Partials; ++k)
+    {
+        store (s.x[k], x[k]);
+        store (s.y[k], y[k]);
+        store (s.amp[k], amp[k]);
+    }
+    store (s.hammer, hammer);
+    storeSeed (s.seed, seed);
+    storeDouble (s.hammerDecay.value, hammerDecay);
+    storeInt (out.endAt, splatInt (n));
+}
+
+void feltPiano (PianoLanes& s, LaneOutput& out)
+{
+    switch (s.partials)
+    {
+        case 0:
+        case 1: return feltPianoRun<1> (s, out);
+        case 2: return feltPianoRun<2> (s, out);
+        case 3: return feltPianoRun<3> (s, out);
+        case 4: return feltPianoRun<4> (s, out);
+        case 5: return feltPianoRun<5> (s, out);
+        case 6: return feltPianoRun<6> (s, out);
+        case 7: return feltPianoRun<7> (s, out);
+        case 8: return feltPianoRun<8> (s, out);
+        case 9: return feltPianoRun<9> (s, out);
+        default: return feltPianoRun<10> (s, out);
+    }
+}
+
+void vocal (VocalLanes& s, LaneOutput& out)
+{
+    const vf noteHz = load (s.noteHz), depth = load (s.vibratoDepth), breath = load (s.breath);
+    const vf velocity = load (s.velocity), from = load (s.vibratoFrom);
+    const float isr = s.inverseSampleRate;
+    vf phase = load (s.phase);
+    vu seed = loadSeed (s.seed);
+    vd c = loadDouble (s.vibrato.c), sn = loadDouble (s.vibrato.s);
+    const vd rc = loadDouble (s.vibrato.rc), rs = loadDouble (s.vibrato.rs);
+    vd scoopValue = loadDouble (s.scoop.value);
+    const vd scoopFactor = loadDouble (s.scoop.factor);
+
+    vf b0[3], b2[3], a1[3], a2[3], z1[3], z2[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        b0[j] = load (s.b0[j]);
+        b2[j] = load (s.b2[j]);
+        a1[j] = load (s.a1[j]);
+        a2[j] = load (s.a2[j]);
+        z1[j] = load (s.z1[j]);
+        z2[j] = load (s.z2[j]);
+    }
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf scoop = -0.8f * nextDecay (scoopValue, scoopFactor);
+        const vf wave = nextRotor (c, sn, rc, rs);
+        const vf vibrato = splat ((float) i) >= from ? wave * depth * 0.25f : vf {};
+        const vf bend = scoop + vibrato;
+        // exp2Near (0) is exactly 1, as the scalar voice's unbent frequency.
+        const vf inc = noteHz * exp2Near (bend * (1.0f / 12.0f)) * isr;
+        phase += inc;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+
+        const vf source = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+        vf y[3];
+        for (int j = 0; j < 3; ++j)
+        {
+            // Biquad::process of a band-pass (b1 = 0).
+            y[j] = b0[j] * source + z1[j];
+            z1[j] = z2[j] - a1[j] * y[j];
+            z2[j] = b2[j] * source - a2[j] * y[j];
+        }
+        const vf formants = y[0] + 0.55f * y[1] + 0.28f * y[2];
+        store (out.left[i], load (s.env[i]) * formants * velocity * 0.5f);
+    }
+
+    store (s.phase, phase);
+    storeSeed (s.seed, seed);
+    storeDouble (s.vibrato.c, c);
+    storeDouble (s.vibrato.s, sn);
+    storeDouble (s.scoop.value, scoopValue);
+    for (int j = 0; j < 3; ++j)
+    {
+        store (s.z1[j], z1[j]);
+        store (s.z2[j], z2[j]);
+    }
+    storeInt (out.endAt, splatInt (s.n));
+}
+
+constexpr LaneKernels kernels { superSawPitch, superSaw, fm, feltPiano, vocal };
+}
+}
+
+#pragma GCC diagnostic pop

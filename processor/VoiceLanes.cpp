@@ -1,0 +1,532 @@
+// Fills the voice lanes from up to eight voices of one kind, runs the kernels chunk by chunk and
+// hands every sample back through the same fade, silence and ending rules as Voice::mixWith.
+// Per chunk and voice the scalar side steps what is scalar by nature (the juce::ADSR, glide, the
+// saw filters' 16-sample cutoff updates); the kernels do the per-sample work of all lanes at once.
+#include "processor/Synth.h"
+#include "processor/VoiceLanes.h"
+
+namespace ql::syn
+{
+using namespace lanes;
+
+struct LaneRender
+{
+    Voice* voice[kLanes] {};
+    int count = 0;
+    float gainLeft[kLanes] {}, gainRight[kLanes] {};
+    bool live[kLanes] {};
+    float* left = nullptr;
+    float* right = nullptr;
+    int numSamples = 0;
+
+    bool anyLive() const
+    {
+        for (int l = 0; l < count; ++l)
+            if (live[l])
+                return true;
+        return false;
+    }
+
+    // The chunk index (from the chunk's first sample) from which t > seconds holds for a voice,
+    // t being samplesElapsed / sampleRate rounded to float as the scalar voice rounds it.
+    static float chunkIndexAfter (const Voice& v, float seconds)
+    {
+        auto tAt = [&v] (std::uint64_t n) { return (float) ((double) n * v.secondsPerSample); };
+        const double guess = std::floor ((double) seconds * v.sampleRate) - 2.0;
+        std::uint64_t n = guess > 1.0 ? (std::uint64_t) guess : 1;
+        while (n > 1 && tAt (n - 1) > seconds)
+            --n;
+        while (tAt (n) <= seconds)
+            ++n;
+        const std::uint64_t first = v.samplesElapsed + 1;
+        return n <= first ? 0.0f : (float) std::min<std::uint64_t> (n - first, 1000000000u);
+    }
+
+    // Voice::mixWith's handling of samples already computed: the fade, adding into the spans,
+    // the engine's own ending at engineEnd and the silence ending. Returns the samples the
+    // scalar voice would have computed.
+    int finish (int l, const LaneOutput& out, int start, int n, int engineEnd, bool stereo)
+    {
+        Voice& v = *voice[l];
+        const float* fromLeft = &out.left[0][l];
+        const float* fromRight = stereo ? &out.right[0][l] : fromLeft;
+        float* toLeft = left + start;
+        float* toRight = right + start;
+        const float gl = gainLeft[l], gr = gainRight[l];
+        const int silenceLimit = (int) (v.sampleRate * 0.08);
+        const double settleSamples = v.sampleRate * 0.05;
+
+        for (int i = 0; i < n; ++i)
+        {
+            ++v.samplesElapsed;
+            float a = fromLeft[i * kLanes];
+            float b = fromRight[i * kLanes];
+
+            if (v.fadeRemaining >= 0)
+            {
+                const int before = v.fadeRemaining--;
+                if (v.fadeRemaining <= 0)
+                {
+                    v.fadeRemaining = -1;
+                    v.active = false;
+                    live[l] = false;
+                    return i + 1; // this sample is not added
+                }
+                const float g = (float) before / (float) v.fadeLength;
+                a *= g;
+                b *= g;
+            }
+
+            toLeft[i] += a * gl;
+            toRight[i] += b * gr;
+
+            if (i == engineEnd)
+            {
+                v.active = false;
+                live[l] = false;
+                return i + 1;
+            }
+
+            if (std::abs (a) < 1.0e-5f && std::abs (b) < 1.0e-5f)
+            {
+                if (++v.silentSamples > silenceLimit && (double) v.samplesElapsed > settleSamples)
+                {
+                    v.active = false;
+                    live[l] = false;
+                    return i + 1;
+                }
+            }
+            else
+            {
+                v.silentSamples = 0;
+            }
+        }
+        return n;
+    }
+
+    // The envelope of a voice for a chunk: env[i] per sample, the end at the first sample after
+    // which the envelope is idle (n when it stays active), 0 after the end.
+    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            env[i][l] = v.nextEnvelope();
+            if (attacking != nullptr)
+                (*attacking)[i][l] = v.envelopeAttacking ? 1.0f : 0.0f;
+            if (! v.envelope.isActive())
+            {
+                for (int j = i + 1; j < n; ++j)
+                {
+                    env[j][l] = 0.0f;
+                    if (attacking != nullptr)
+                        (*attacking)[j][l] = 1.0f;
+                }
+                return i;
+            }
+        }
+        return n;
+    }
+
+    static void loadRotor (RotorLanes& r, int l, const SineRotor* rotor)
+    {
+        r.c[l] = rotor != nullptr ? rotor->c : 1.0;
+        r.s[l] = rotor != nullptr ? rotor->s : 0.0;
+        r.rc[l] = rotor != nullptr ? rotor->rc : 1.0;
+        r.rs[l] = rotor != nullptr ? rotor->rs : 0.0;
+    }
+
+    static void loadDecay (DecayLanes& d, int l, const ExpDecay* decay)
+    {
+        d.value[l] = decay != nullptr ? decay->value : 0.0;
+        d.factor[l] = decay != nullptr ? decay->factor : 0.0;
+    }
+
+    void superSaw (const LaneKernels& k);
+    void fm (const LaneKernels& k);
+    void feltPiano (const LaneKernels& k);
+    void vocal (const LaneKernels& k);
+};
+
+void LaneRender::superSaw (const LaneKernels& k)
+{
+    SawLanes s;
+    LaneOutput out;
+    s.inverseSampleRate = voice[0]->inverseSampleRate;
+    s.saws = 1;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        if (v != nullptr)
+            s.saws = std::max (s.saws, v->sawCount);
+        for (int j = 0; j < kSawSlots; ++j)
+        {
+            s.phase[j][l] = v != nullptr ? v->sawPhase[j] : 0.0f;
+            s.ratio[j][l] = v != nullptr ? v->sawRatio[j] : 1.0f;
+            s.toLeft[j][l] = v != nullptr ? v->sawLeft[j] : 0.0f;
+            s.toRight[j][l] = v != nullptr ? v->sawRight[j] : 0.0f;
+        }
+        loadRotor (s.vibrato, l, v != nullptr ? &v->vibratoRotor : nullptr);
+        s.ic1Left[l] = v != nullptr ? v->sawFilterLeft.ic1 : 0.0f;
+        s.ic2Left[l] = v != nullptr ? v->sawFilterLeft.ic2 : 0.0f;
+        s.ic1Right[l] = v != nullptr ? v->sawFilterRight.ic1 : 0.0f;
+        s.ic2Right[l] = v != nullptr ? v->sawFilterRight.ic2 : 0.0f;
+        float gains[6] {};
+        if (v != nullptr)
+            v->sawFilterLeft.getGains (gains);
+        for (int j = 0; j < 6; ++j)
+            s.gains[j][l] = gains[j];
+        s.updateOffset[l] = 99;
+        s.vibratoFrom[l] = 1.0e9f;
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            if (l >= count || ! live[l])
+            {
+                for (int i = 0; i < n; ++i)
+                    s.settledHz[i][l] = s.scale[i][l] = 0.0f;
+                s.updateOffset[l] = 99;
+                envEnd[l] = n;
+                continue;
+            }
+
+            Voice& v = *voice[l];
+            s.vibratoFrom[l] = v.preset->p4 > 0.3f ? chunkIndexAfter (v, 0.3f) : 1.0e9f;
+            s.updateOffset[l] = (int) ((16 - v.samplesElapsed % 16) % 16);
+            envEnd[l] = n;
+            for (int i = 0; i < n; ++i)
+            {
+                v.glide();
+                s.settledHz[i][l] = v.pitchToHz (v.currentPitch);
+                s.scale[i][l] = v.nextEnvelope() * v.sawLevel;
+                if (! v.envelope.isActive())
+                {
+                    for (int j = i + 1; j < n; ++j)
+                    {
+                        s.settledHz[j][l] = s.settledHz[i][l];
+                        s.scale[j][l] = 0.0f;
+                    }
+                    envEnd[l] = i;
+                    break;
+                }
+            }
+        }
+
+        k.superSawPitch (s);
+
+        for (int l = 0; l < count; ++l)
+        {
+            if (! live[l])
+                continue;
+            Voice& v = *voice[l];
+            for (int i = s.updateOffset[l]; i < n; i += 16)
+            {
+                v.updateSawFilter (s.settledHz[i][l], s.vibratoValue[i][l]);
+                float gains[6];
+                v.sawFilterLeft.getGains (gains);
+                for (int j = 0; j < 6; ++j)
+                    s.newGains[i >> 4][j][l] = gains[j];
+            }
+        }
+
+        k.superSaw (s, out);
+
+        for (int l = 0; l < count; ++l)
+        {
+            if (! live[l])
+                continue;
+            const int done = finish (l, out, start, n, envEnd[l], true);
+            voice[l]->right = out.right[done - 1][l];
+        }
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        for (int j = 0; j < kSawSlots; ++j)
+            v.sawPhase[j] = s.phase[j][l];
+        v.vibratoRotor.c = s.vibrato.c[l];
+        v.vibratoRotor.s = s.vibrato.s[l];
+        v.sawFilterLeft.ic1 = s.ic1Left[l];
+        v.sawFilterLeft.ic2 = s.ic2Left[l];
+        v.sawFilterRight.ic1 = s.ic1Right[l];
+        v.sawFilterRight.ic2 = s.ic2Right[l];
+    }
+}
+
+void LaneRender::fm (const LaneKernels& k)
+{
+    FmLanes s;
+    LaneOutput out;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        s.step[l] = v != nullptr ? v->noteHz * v->inverseSampleRate : 0.0f;
+        s.modulatorRatio[l] = v != nullptr ? v->preset->p1 : 0.0f;
+        s.indexDepth[l] = v != nullptr ? v->preset->p0 * v->velocity : 0.0f;
+        s.tineLevel[l] = v != nullptr && v->kind == EngineKind::electricPiano ? 0.12f : 0.0f;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+        for (int j = 0; j < 3; ++j)
+            s.phase[j][l] = v != nullptr ? v->phase[j] : 0.0f;
+        loadDecay (s.index, l, v != nullptr ? &v->fmIndexDecay : nullptr);
+        loadDecay (s.tine, l, v != nullptr ? &v->tineDecay : nullptr);
+        loadDecay (s.amp, l, v != nullptr ? &v->fmAmpDecay : nullptr);
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            if (l < count && live[l])
+            {
+                envEnd[l] = envelopeChunk (*voice[l], s.env, &s.attacking, l, n);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                s.env[i][l] = 0.0f;
+                s.attacking[i][l] = 1.0f;
+            }
+            envEnd[l] = n;
+        }
+
+        k.fm (s, out);
+
+        for (int l = 0; l < count; ++l)
+            if (live[l])
+                finish (l, out, start, n, std::min (envEnd[l], out.endAt[l]), false);
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        for (int j = 0; j < 3; ++j)
+            v.phase[j] = s.phase[j][l];
+        v.fmIndexDecay.value = s.index.value[l];
+        v.tineDecay.value = s.tine.value[l];
+        v.fmAmpDecay.value = s.amp.value[l];
+    }
+}
+
+void LaneRender::feltPiano (const LaneKernels& k)
+{
+    PianoLanes s;
+    LaneOutput out;
+    s.partials = 1;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        const int partials = v != nullptr ? v->partialCount : 0;
+        s.partials = std::max (s.partials, partials);
+        for (int j = 0; j < kPartials; ++j)
+        {
+            const bool used = j < partials;
+            s.rotCos[j][l] = used ? v->rotCos[j] : 1.0f;
+            s.rotSin[j][l] = used ? v->rotSin[j] : 0.0f;
+            s.x[j][l] = used ? v->phasorX[j] : 1.0f;
+            s.y[j][l] = used ? v->phasorY[j] : 0.0f;
+            s.amp[j][l] = used ? v->partialAmp[j] : 0.0f;
+            s.decay[j][l] = used ? v->partialDecay[j] : 0.0f;
+        }
+        s.hammer[l] = v != nullptr ? v->hammerNoise : 0.0f;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+        s.seed[l] = v != nullptr ? v->noiseSeed : 0u;
+        loadDecay (s.hammerDecay, l, v != nullptr ? &v->hammerDecay : nullptr);
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            s.renormaliseOffset[l] = kChunk;
+            if (l < count && live[l])
+            {
+                Voice& v = *voice[l];
+                s.renormaliseOffset[l] = (int) ((1024 - (v.samplesElapsed + 1) % 1024) % 1024);
+                envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+                s.env[i][l] = 0.0f;
+            envEnd[l] = n;
+        }
+
+        k.feltPiano (s, out);
+
+        for (int l = 0; l < count; ++l)
+        {
+            if (! live[l])
+                continue;
+            const int done = finish (l, out, start, n, envEnd[l], false);
+            // The hammer noise carries over to the voice's next note: keep the value the
+            // scalar voice would have left.
+            voice[l]->hammerNoise = s.hammerAfter[done - 1][l];
+        }
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        for (int j = 0; j < v.partialCount; ++j)
+        {
+            v.phasorX[j] = s.x[j][l];
+            v.phasorY[j] = s.y[j][l];
+            v.partialAmp[j] = s.amp[j][l];
+        }
+        v.noiseSeed = s.seed[l];
+        v.hammerDecay.value = s.hammerDecay.value[l];
+    }
+}
+
+void LaneRender::vocal (const LaneKernels& k)
+{
+    VocalLanes s;
+    LaneOutput out;
+    s.inverseSampleRate = voice[0]->inverseSampleRate;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        s.noteHz[l] = v != nullptr ? v->noteHz : 0.0f;
+        s.vibratoDepth[l] = v != nullptr ? v->preset->p2 : 0.0f;
+        s.breath[l] = v != nullptr ? v->preset->p1 : 0.0f;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+        s.vibratoFrom[l] = 1.0e9f;
+        s.phase[l] = v != nullptr ? v->phase[0] : 0.0f;
+        s.seed[l] = v != nullptr ? v->noiseSeed : 0u;
+        loadRotor (s.vibrato, l, v != nullptr ? &v->vibratoRotor : nullptr);
+        loadDecay (s.scoop, l, v != nullptr ? &v->scoopDecay : nullptr);
+        const Biquad* filters[3] = { v != nullptr ? &v->filter1 : nullptr, v != nullptr ? &v->filter2 : nullptr,
+                                     v != nullptr ? &v->filter3 : nullptr };
+        for (int j = 0; j < 3; ++j)
+        {
+            s.b0[j][l] = filters[j] != nullptr ? filters[j]->b0 : 0.0f;
+            s.b2[j][l] = filters[j] != nullptr ? filters[j]->b2 : 0.0f;
+            s.a1[j][l] = filters[j] != nullptr ? filters[j]->a1 : 0.0f;
+            s.a2[j][l] = filters[j] != nullptr ? filters[j]->a2 : 0.0f;
+            s.z1[j][l] = filters[j] != nullptr ? filters[j]->z1 : 0.0f;
+            s.z2[j][l] = filters[j] != nullptr ? filters[j]->z2 : 0.0f;
+        }
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            if (l < count && live[l])
+            {
+                s.vibratoFrom[l] = chunkIndexAfter (*voice[l], 0.15f);
+                envEnd[l] = envelopeChunk (*voice[l], s.env, nullptr, l, n);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+                s.env[i][l] = 0.0f;
+            envEnd[l] = n;
+        }
+
+        k.vocal (s, out);
+
+        for (int l = 0; l < count; ++l)
+            if (live[l])
+                finish (l, out, start, n, envEnd[l], false);
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        v.phase[0] = s.phase[l];
+        v.noiseSeed = s.seed[l];
+        v.vibratoRotor.c = s.vibrato.c[l];
+        v.vibratoRotor.s = s.vibrato.s[l];
+        v.scoopDecay.value = s.scoop.value[l];
+        Biquad* filters[3] = { &v.filter1, &v.filter2, &v.filter3 };
+        for (int j = 0; j < 3; ++j)
+        {
+            filters[j]->z1 = s.z1[j][l];
+            filters[j]->z2 = s.z2[j][l];
+        }
+    }
+}
+
+void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, int numSamples)
+{
+    enum Group { saws, fm, piano, vocal, groups };
+    Voice* members[groups][numVoices];
+    int counts[groups] {};
+
+    for (auto& v : voices)
+    {
+        if (! v.active)
+            continue;
+
+        int group = -1;
+        switch (v.kind)
+        {
+            case EngineKind::superSaw:      group = saws; break;
+            case EngineKind::electricPiano:
+            case EngineKind::bell:          group = fm; break;
+            case EngineKind::feltPiano:     group = piano; break;
+            case EngineKind::vocal:         group = vocal; break;
+            case EngineKind::pluckedString:
+            case EngineKind::organ:
+            case EngineKind::sub808:
+            case EngineKind::drumKit:
+            case EngineKind::sample:        break;
+        }
+
+        if (group < 0)
+            renderVoice (v, left, right, numSamples);
+        else
+            members[group][counts[group]++] = &v;
+    }
+
+    for (int g = 0; g < groups; ++g)
+    {
+        for (int first = 0; first < counts[g]; first += kLanes)
+        {
+            LaneRender r;
+            r.count = std::min (kLanes, counts[g] - first);
+            r.left = left;
+            r.right = right;
+            r.numSamples = numSamples;
+            for (int l = 0; l < r.count; ++l)
+            {
+                Voice* v = members[g][first + l];
+                r.voice[l] = v;
+                r.live[l] = true;
+                r.gainLeft[l] = std::sqrt ((1.0f - v->pan) / 2.0f) * 1.414f;
+                r.gainRight[l] = std::sqrt ((1.0f + v->pan) / 2.0f) * 1.414f;
+            }
+
+            switch (g)
+            {
+                case saws:  r.superSaw (kernels); break;
+                case fm:    r.fm (kernels); break;
+                case piano: r.feltPiano (kernels); break;
+                default:    r.vocal (kernels); break;
+            }
+        }
+    }
+}
+}

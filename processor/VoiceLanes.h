@@ -1,0 +1,129 @@
+#pragma once
+
+// Voices of one kind computed side by side: the state of up to eight voices laid out as
+// structure-of-arrays, one lane per voice, and the kernels that step them through a chunk of
+// samples. The kernels are compiled twice (plain SSE2 and AVX2 with FMA) from one source; this
+// header is shared by both and by the scalar code that fills and empties the lanes, so it
+// includes nothing that has inline functions of its own.
+#include <cstdint>
+
+namespace ql::syn::lanes
+{
+constexpr int kLanes = 8;   // voices per group
+constexpr int kChunk = 64;  // samples per kernel call
+constexpr int kSawSlots = 8;
+constexpr int kPartials = 10;
+
+// Per-sample values laid out lane by lane: [sample][lane].
+using LaneBuffer = float[kChunk][kLanes];
+
+// The lanes' raw output and the first sample at which an engine ends a lane (n when it does not).
+struct LaneOutput
+{
+    alignas (32) LaneBuffer left;
+    alignas (32) LaneBuffer right;
+    alignas (32) int endAt[kLanes];
+};
+
+// A per-lane sine by a phasor rotated in double precision (the vibrato of saws and vocals).
+struct RotorLanes
+{
+    alignas (64) double c[kLanes], s[kLanes], rc[kLanes], rs[kLanes];
+};
+
+// A per-lane exp (-t / tau) stepped by one multiplication per sample in double precision.
+struct DecayLanes
+{
+    alignas (64) double value[kLanes], factor[kLanes];
+};
+
+struct SawLanes
+{
+    int n = 0;     // samples in this chunk
+    int saws = 1;  // saw slots in use by the widest lane
+    float inverseSampleRate = 0.0f;
+
+    // Pitch: the settled frequency per sample, the vibrato rotor and the first sample index of
+    // the chunk that takes vibrato (a large number for none).
+    alignas (32) LaneBuffer settledHz;
+    RotorLanes vibrato;
+    alignas (32) float vibratoFrom[kLanes];
+
+    alignas (32) float phase[kSawSlots][kLanes];
+    alignas (32) float ratio[kSawSlots][kLanes];
+    alignas (32) float toLeft[kSawSlots][kLanes];
+    alignas (32) float toRight[kSawSlots][kLanes];
+
+    // The two low-pass filters share their gains; a lane takes new gains at the sample of the
+    // chunk's 16-sample windows given by updateOffset.
+    alignas (32) float ic1Left[kLanes], ic2Left[kLanes], ic1Right[kLanes], ic2Right[kLanes];
+    alignas (32) float gains[6][kLanes];
+    alignas (32) float newGains[kChunk / 16][6][kLanes];
+    alignas (32) int updateOffset[kLanes];
+
+    alignas (32) LaneBuffer scale;           // envelope x level
+    alignas (32) LaneBuffer perSampleStep;   // written by the pitch pass: f / sampleRate
+    alignas (32) LaneBuffer vibratoValue;    // written by the pitch pass: semitones
+};
+
+struct FmLanes
+{
+    int n = 0;
+    alignas (32) float step[kLanes];        // f / sampleRate
+    alignas (32) float modulatorRatio[kLanes];
+    alignas (32) float indexDepth[kLanes];  // p0 x velocity
+    alignas (32) float tineLevel[kLanes];   // 0.12 for the electric piano, 0 for bells
+    alignas (32) float velocity[kLanes];
+    alignas (32) float phase[3][kLanes];
+    DecayLanes index, tine, amp;
+    alignas (32) LaneBuffer env;
+    alignas (32) LaneBuffer attacking;      // 1 while the envelope still rises
+};
+
+struct PianoLanes
+{
+    int n = 0;
+    int partials = 0; // slots in use by the widest lane
+    alignas (32) float rotCos[kPartials][kLanes], rotSin[kPartials][kLanes];
+    alignas (32) float x[kPartials][kLanes], y[kPartials][kLanes];
+    alignas (32) float amp[kPartials][kLanes], decay[kPartials][kLanes];
+    alignas (32) float hammer[kLanes];
+    alignas (32) float velocity[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    alignas (32) int renormaliseOffset[kLanes]; // chunk index of the first multiple of 1024
+    DecayLanes hammerDecay;
+    alignas (32) LaneBuffer env;
+    alignas (32) LaneBuffer hammerAfter;    // hammerNoise after each sample
+};
+
+struct VocalLanes
+{
+    int n = 0;
+    float inverseSampleRate = 0.0f;
+    alignas (32) float noteHz[kLanes];
+    alignas (32) float vibratoDepth[kLanes]; // p2
+    alignas (32) float breath[kLanes];       // p1
+    alignas (32) float velocity[kLanes];
+    alignas (32) float vibratoFrom[kLanes];
+    alignas (32) float phase[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    RotorLanes vibrato;
+    DecayLanes scoop;
+    // Three band-passes: b0, b2 (b1 = 0), a1, a2 and the states.
+    alignas (32) float b0[3][kLanes], b2[3][kLanes], a1[3][kLanes], a2[3][kLanes];
+    alignas (32) float z1[3][kLanes], z2[3][kLanes];
+    alignas (32) LaneBuffer env;
+};
+
+struct LaneKernels
+{
+    void (*superSawPitch) (SawLanes&);
+    void (*superSaw) (SawLanes&, LaneOutput&);
+    void (*fm) (FmLanes&, LaneOutput&);
+    void (*feltPiano) (PianoLanes&, LaneOutput&);
+    void (*vocal) (VocalLanes&, LaneOutput&);
+};
+
+const LaneKernels& sse2Kernels();
+const LaneKernels& avx2Kernels();
+}
