@@ -21,18 +21,40 @@ namespace
 typedef float vf __attribute__ ((vector_size (32)));
 typedef int vi __attribute__ ((vector_size (32)));
 typedef std::uint32_t vu __attribute__ ((vector_size (32)));
-typedef double vd __attribute__ ((vector_size (64)));
+typedef float vf4 __attribute__ ((vector_size (16)));
+typedef double vd4 __attribute__ ((vector_size (32)));
+
+// Eight doubles as two halves of four: a single 64-byte vector would be split through the stack.
+struct vd
+{
+    vd4 lo, hi;
+};
 
 #define QL_LANE inline __attribute__ ((always_inline))
 
 QL_LANE vf load (const float* p) { vf v; __builtin_memcpy (&v, p, sizeof v); return v; }
 QL_LANE vi loadInt (const int* p) { vi v; __builtin_memcpy (&v, p, sizeof v); return v; }
 QL_LANE vu loadSeed (const std::uint32_t* p) { vu v; __builtin_memcpy (&v, p, sizeof v); return v; }
-QL_LANE vd loadDouble (const double* p) { vd v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vd loadDouble (const double* p)
+{
+    vd v;
+    __builtin_memcpy (&v.lo, p, sizeof v.lo);
+    __builtin_memcpy (&v.hi, p + 4, sizeof v.hi);
+    return v;
+}
 QL_LANE void store (float* p, vf v) { __builtin_memcpy (p, &v, sizeof v); }
 QL_LANE void storeInt (int* p, vi v) { __builtin_memcpy (p, &v, sizeof v); }
 QL_LANE void storeSeed (std::uint32_t* p, vu v) { __builtin_memcpy (p, &v, sizeof v); }
-QL_LANE void storeDouble (double* p, vd v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeDouble (double* p, vd v)
+{
+    __builtin_memcpy (p, &v.lo, sizeof v.lo);
+    __builtin_memcpy (p + 4, &v.hi, sizeof v.hi);
+}
+QL_LANE vf toFloat (vd v)
+{
+    const vf4 lo = __builtin_convertvector (v.lo, vf4), hi = __builtin_convertvector (v.hi, vf4);
+    return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
 QL_LANE vf splat (float x) { return vf {} + x; }
 QL_LANE vi splatInt (int x) { return vi {} + x; }
 
@@ -64,21 +86,33 @@ QL_LANE vf sinOf (vf x)
 }
 
 // exp (-t / tau) at the next sample, as ExpDecay::next.
+QL_LANE vd4 decayStep (vd4 value, vd4 factor)
+{
+    value *= factor;
+    return value < 1.0e-30 ? vd4 {} : value;
+}
+
 QL_LANE vf nextDecay (vd& value, vd factor)
 {
-    const vf v = __builtin_convertvector (value, vf);
-    value *= factor;
-    value = value < 1.0e-30 ? vd {} : value;
+    const vf v = toFloat (value);
+    value.lo = decayStep (value.lo, factor.lo);
+    value.hi = decayStep (value.hi, factor.hi);
     return v;
 }
 
 // The next sine of a rotated phasor, as SineRotor::next.
-QL_LANE vf nextRotor (vd& c, vd& s, vd rc, vd rs)
+QL_LANE void rotorStep (vd4& c, vd4& s, vd4 rc, vd4 rs)
 {
-    const vd nc = c * rc - s * rs;
+    const vd4 nc = c * rc - s * rs;
     s = s * rc + c * rs;
     c = nc;
-    return __builtin_convertvector (s, vf);
+}
+
+QL_LANE vf nextRotor (vd& c, vd& s, vd rc, vd rs)
+{
+    rotorStep (c.lo, s.lo, rc.lo, rs.lo);
+    rotorStep (c.hi, s.hi, rc.hi, rs.hi);
+    return toFloat (s);
 }
 
 // The voices' noise generator, one per lane.
@@ -122,6 +156,17 @@ void superSawPitch (SawLanes& s)
     const vd rc = loadDouble (s.vibrato.rc), rs = loadDouble (s.vibrato.rs);
     const vf from = load (s.vibratoFrom);
     const float isr = s.inverseSampleRate;
+
+    if (! s.anyVibrato)
+    {
+        // No lane takes vibrato (its preset has none): the rotors are never read.
+        for (int i = 0; i < s.n; ++i)
+        {
+            store (s.perSampleStep[i], load (s.settledHz[i]) * isr);
+            store (s.vibratoValue[i], vf {});
+        }
+        return;
+    }
 
     for (int i = 0; i < s.n; ++i)
     {
@@ -403,7 +448,35 @@ void vocal (VocalLanes& s, LaneOutput& out)
     storeInt (out.endAt, splatInt (s.n));
 }
 
-constexpr LaneKernels kernels { superSawPitch, superSaw, fm, feltPiano, vocal };
+QL_LANE float sumOfLanes (vf v)
+{
+    const vf4 lo = __builtin_shufflevector (v, v, 0, 1, 2, 3), hi = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    const vf4 a = lo + hi;
+    const vf4 b = a + __builtin_shufflevector (a, a, 2, 3, 0, 1);
+    return b[0] + b[1];
+}
+
+QL_LANE vf absOf (vf v) { return (vf) ((vi) v & 0x7fffffff); }
+
+void mix (LaneMix& m, const LaneOutput& out, float* left, float* right)
+{
+    const vi take = loadInt (m.take) != 0;
+    const vf gl = take != 0 ? load (m.gainLeft) : vf {}, gr = take != 0 ? load (m.gainRight) : vf {};
+    vi loudUntil {};
+
+    for (int i = 0; i < m.n; ++i)
+    {
+        const vf a = load (out.left[i]);
+        const vf b = m.stereo ? load (out.right[i]) : a;
+        left[i] += sumOfLanes (take != 0 ? a * gl : vf {});
+        right[i] += sumOfLanes (take != 0 ? b * gr : vf {});
+        const vi loud = absOf (a) >= 1.0e-5f || absOf (b) >= 1.0e-5f;
+        loudUntil = loud != 0 ? splatInt (i + 1) : loudUntil;
+    }
+    storeInt (m.loudUntil, loudUntil);
+}
+
+constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal };
 }
 }
 

@@ -104,27 +104,87 @@ struct LaneRender
         return n;
     }
 
-    // The envelope of a voice for a chunk: env[i] per sample, the end at the first sample after
-    // which the envelope is idle (n when it stays active), 0 after the end.
-    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n)
+    // Hands a chunk of every live lane to the spans. The lanes that nothing can end in this chunk
+    // (no fade, no engine ending, too few quiet samples to end by silence) are mixed side by side;
+    // the others go sample by sample through finish. done[l]: the samples lane l computed.
+    void finishAll (const LaneKernels& k, const LaneOutput& out, int start, int n, const int* engineEnd,
+                    bool stereo, int* done)
     {
-        for (int i = 0; i < n; ++i)
+        LaneMix m;
+        m.n = n;
+        m.stereo = stereo;
+        bool anyTaken = false;
+        for (int l = 0; l < kLanes; ++l)
         {
-            env[i][l] = v.nextEnvelope();
-            if (attacking != nullptr)
-                (*attacking)[i][l] = v.envelopeAttacking ? 1.0f : 0.0f;
-            if (! v.envelope.isActive())
+            const Voice* v = l < count && live[l] ? voice[l] : nullptr;
+            const bool take = v != nullptr && v->fadeRemaining < 0 && engineEnd[l] >= n
+                           && v->silentSamples + n <= (int) (v->sampleRate * 0.08);
+            m.take[l] = take ? 1 : 0;
+            m.gainLeft[l] = gainLeft[l];
+            m.gainRight[l] = gainRight[l];
+            anyTaken = anyTaken || take;
+        }
+
+        if (anyTaken)
+            k.mix (m, out, left + start, right + start);
+
+        for (int l = 0; l < count; ++l)
+        {
+            done[l] = 0;
+            if (! live[l])
+                continue;
+            if (m.take[l] != 0)
             {
-                for (int j = i + 1; j < n; ++j)
-                {
-                    env[j][l] = 0.0f;
-                    if (attacking != nullptr)
-                        (*attacking)[j][l] = 1.0f;
-                }
-                return i;
+                Voice& v = *voice[l];
+                v.silentSamples = m.loudUntil[l] == 0 ? v.silentSamples + n : n - m.loudUntil[l];
+                v.samplesElapsed += (std::uint64_t) n;
+                done[l] = n;
+            }
+            else
+            {
+                done[l] = finish (l, out, start, n, engineEnd[l], stereo);
             }
         }
-        return n;
+    }
+
+    // The envelope of a voice for a chunk into lane l of env: the values of getNextSample, from
+    // juce::ADSR's own block function (which skips the per-sample steps while it sustains).
+    // Returns the sample after which the envelope is idle (n when it stays active); a voice's
+    // envelope only ends in its release, where every value before the end is above 0. With
+    // attacking, also whether the envelope still rises after each sample (nextEnvelope's flag).
+    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n)
+    {
+        float values[kChunk];
+        std::fill (values, values + n, 1.0f);
+        float* channels[1] = { values };
+        juce::AudioBuffer<float> block (channels, 1, n); // refers to values: no allocation
+        v.envelope.applyEnvelopeToBuffer (block, 0, n);
+
+        int end = n;
+        if (! v.envelope.isActive())
+            for (int i = 0; i < n && end == n; ++i)
+                if (values[i] <= 0.0f)
+                    end = i;
+
+        for (int i = 0; i < n; ++i)
+            env[i][l] = i <= end ? values[i] : 0.0f;
+
+        if (attacking != nullptr)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (values[i] >= 1.0f)
+                    v.envelopeAttacking = false;
+                (*attacking)[i][l] = (v.envelopeAttacking || i > end) ? 1.0f : 0.0f;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n && v.envelopeAttacking; ++i)
+                if (values[i] >= 1.0f)
+                    v.envelopeAttacking = false;
+        }
+        return end;
     }
 
     static void loadRotor (RotorLanes& r, int l, const SineRotor* rotor)
@@ -178,6 +238,7 @@ void LaneRender::superSaw (const LaneKernels& k)
             s.gains[j][l] = gains[j];
         s.updateOffset[l] = 99;
         s.vibratoFrom[l] = 1.0e9f;
+        s.anyVibrato = s.anyVibrato || (v != nullptr && v->preset->p4 > 0.3f);
     }
 
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
@@ -200,23 +261,24 @@ void LaneRender::superSaw (const LaneKernels& k)
             Voice& v = *voice[l];
             s.vibratoFrom[l] = v.preset->p4 > 0.3f ? chunkIndexAfter (v, 0.3f) : 1.0e9f;
             s.updateOffset[l] = (int) ((16 - v.samplesElapsed % 16) % 16);
-            envEnd[l] = n;
-            for (int i = 0; i < n; ++i)
+            if (v.currentPitch == v.targetPitch)
             {
-                v.glide();
-                s.settledHz[i][l] = v.pitchToHz (v.currentPitch);
-                s.scale[i][l] = v.nextEnvelope() * v.sawLevel;
-                if (! v.envelope.isActive())
+                const float hz = v.pitchToHz (v.currentPitch);
+                for (int i = 0; i < n; ++i)
+                    s.settledHz[i][l] = hz;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
                 {
-                    for (int j = i + 1; j < n; ++j)
-                    {
-                        s.settledHz[j][l] = s.settledHz[i][l];
-                        s.scale[j][l] = 0.0f;
-                    }
-                    envEnd[l] = i;
-                    break;
+                    v.glide();
+                    s.settledHz[i][l] = v.pitchToHz (v.currentPitch);
                 }
             }
+
+            envEnd[l] = envelopeChunk (v, s.scale, nullptr, l, n);
+            for (int i = 0; i < n; ++i)
+                s.scale[i][l] *= v.sawLevel;
         }
 
         k.superSawPitch (s);
@@ -238,13 +300,12 @@ void LaneRender::superSaw (const LaneKernels& k)
 
         k.superSaw (s, out);
 
+        const bool wasLive[kLanes] = { live[0], live[1], live[2], live[3], live[4], live[5], live[6], live[7] };
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, true, done);
         for (int l = 0; l < count; ++l)
-        {
-            if (! live[l])
-                continue;
-            const int done = finish (l, out, start, n, envEnd[l], true);
-            voice[l]->right = out.right[done - 1][l];
-        }
+            if (wasLive[l])
+                voice[l]->right = out.right[done[l] - 1][l];
     }
 
     for (int l = 0; l < count; ++l)
@@ -304,9 +365,10 @@ void LaneRender::fm (const LaneKernels& k)
 
         k.fm (s, out);
 
-        for (int l = 0; l < count; ++l)
-            if (live[l])
-                finish (l, out, start, n, std::min (envEnd[l], out.endAt[l]), false);
+        for (int l = 0; l < kLanes; ++l)
+            envEnd[l] = std::min (envEnd[l], out.endAt[l]);
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, false, done);
     }
 
     for (int l = 0; l < count; ++l)
@@ -370,15 +432,14 @@ void LaneRender::feltPiano (const LaneKernels& k)
 
         k.feltPiano (s, out);
 
+        const bool wasLive[kLanes] = { live[0], live[1], live[2], live[3], live[4], live[5], live[6], live[7] };
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, false, done);
+        // The hammer noise carries over to the voice's next note: keep the value the scalar
+        // voice would have left.
         for (int l = 0; l < count; ++l)
-        {
-            if (! live[l])
-                continue;
-            const int done = finish (l, out, start, n, envEnd[l], false);
-            // The hammer noise carries over to the voice's next note: keep the value the
-            // scalar voice would have left.
-            voice[l]->hammerNoise = s.hammerAfter[done - 1][l];
-        }
+            if (wasLive[l])
+                voice[l]->hammerNoise = s.hammerAfter[done[l] - 1][l];
     }
 
     for (int l = 0; l < count; ++l)
@@ -447,9 +508,8 @@ void LaneRender::vocal (const LaneKernels& k)
 
         k.vocal (s, out);
 
-        for (int l = 0; l < count; ++l)
-            if (live[l])
-                finish (l, out, start, n, envEnd[l], false);
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, false, done);
     }
 
     for (int l = 0; l < count; ++l)

@@ -41,6 +41,7 @@ struct SawLanes
 {
     int n = 0;     // samples in this chunk
     int saws = 1;  // saw slots in use by the widest lane
+    bool anyVibrato = false; // some lane's preset has vibrato
     float inverseSampleRate = 0.0f;
 
     // Pitch: the settled frequency per sample, the vibrato rotor and the first sample index of
@@ -115,8 +116,21 @@ struct VocalLanes
     alignas (32) LaneBuffer env;
 };
 
+// Adds the lanes that nothing ends in this chunk into the two spans, each with its pan gains
+// (0 for the lanes left to the scalar side), and finds for each lane the index after its last
+// sample above the silence threshold (0 when all are below).
+struct LaneMix
+{
+    int n = 0;
+    bool stereo = false;
+    alignas (32) float gainLeft[kLanes], gainRight[kLanes];
+    alignas (32) int take[kLanes]; // 1 for the lanes mixed here
+    alignas (32) int loudUntil[kLanes];
+};
+
 struct LaneKernels
 {
+    void (*mix) (LaneMix&, const LaneOutput&, float* left, float* right);
     void (*superSawPitch) (SawLanes&);
     void (*superSaw) (SawLanes&, LaneOutput&);
     void (*fm) (FmLanes&, LaneOutput&);
