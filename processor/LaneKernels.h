@@ -156,13 +156,15 @@ void superSawPitch (SawLanes& s)
     const vd rc = loadDouble (s.vibrato.rc), rs = loadDouble (s.vibrato.rs);
     const vf from = load (s.vibratoFrom);
     const float isr = s.inverseSampleRate;
+    const vf settledConst = load (s.settledConst);
+    const bool glides = s.anyGlide;
 
     if (! s.anyVibrato)
     {
         // No lane takes vibrato (its preset has none): the rotors are never read.
         for (int i = 0; i < s.n; ++i)
         {
-            store (s.perSampleStep[i], load (s.settledHz[i]) * isr);
+            store (s.perSampleStep[i], (glides ? load (s.settledHz[i]) : settledConst) * isr);
             store (s.vibratoValue[i], vf {});
         }
         return;
@@ -173,7 +175,7 @@ void superSawPitch (SawLanes& s)
         const vf wave = nextRotor (c, sn, rc, rs);
         const vf vibrato = splat ((float) i) >= from ? 0.06f * wave : vf {};
         // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
-        const vf f = load (s.settledHz[i]) * exp2Small (vibrato * (1.0f / 12.0f));
+        const vf f = (glides ? load (s.settledHz[i]) : settledConst) * exp2Small (vibrato * (1.0f / 12.0f));
         store (s.perSampleStep[i], f * isr);
         store (s.vibratoValue[i], vibrato);
     }
@@ -199,6 +201,7 @@ void superSawRun (SawLanes& s, LaneOutput& out)
         g[j] = load (s.gains[j]);
     vf ic1L = load (s.ic1Left), ic2L = load (s.ic2Left), ic1R = load (s.ic1Right), ic2R = load (s.ic2Right);
     const vi offset = loadInt (s.updateOffset);
+    const vf level = load (s.level);
 
     for (int i = 0; i < s.n; ++i)
     {
@@ -220,7 +223,7 @@ void superSawRun (SawLanes& s, LaneOutput& out)
         for (int j = 0; j < 6; ++j)
             g[j] = update != 0 ? load (fresh[j]) : g[j];
 
-        const vf scale = load (s.scale[i]);
+        const vf scale = load (s.env[i]) * level;
         // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
         const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
         ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
@@ -476,7 +479,61 @@ void mix (LaneMix& m, const LaneOutput& out, float* left, float* right)
     storeInt (m.loudUntil, loudUntil);
 }
 
-constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal };
+void organ (OrganLanes& s, LaneOutput& out)
+{
+    static constexpr float levels[7] = { 0.6f, 1.0f, 0.5f, 0.55f, 0.35f, 0.28f, 0.15f };
+    const vf depth = load (s.percussionLevel), velocity = load (s.velocity);
+    vd percussion = loadDouble (s.percussion.value);
+    const vd percussionFactor = loadDouble (s.percussion.factor);
+    const int n = s.n;
+
+    bool renormalises[kChunk] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.renormaliseOffset[l] < n)
+            renormalises[s.renormaliseOffset[l]] = true;
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf sum {}, third {};
+        for (int k = 0; k < 7; ++k)
+        {
+            vd c = loadDouble (s.c[k]), sn = loadDouble (s.s[k]);
+            const vf wave = nextRotor (c, sn, loadDouble (s.rc[k]), loadDouble (s.rs[k]));
+            storeDouble (s.c[k], c);
+            storeDouble (s.s[k], sn);
+            sum += levels[k] * wave;
+            if (k == 4)
+                third = wave;
+        }
+
+        if (renormalises[i])
+        {
+            // SineRotor::renormalise for the lanes due at this sample.
+            for (int l = 0; l < kLanes; ++l)
+            {
+                if (s.renormaliseOffset[l] != i)
+                    continue;
+                for (int k = 0; k < 7; ++k)
+                {
+                    const double len = __builtin_sqrt (s.c[k][l] * s.c[k][l] + s.s[k][l] * s.s[k][l]);
+                    if (len > 0.0)
+                    {
+                        s.c[k][l] /= len;
+                        s.s[k][l] /= len;
+                    }
+                }
+            }
+        }
+
+        sum += nextDecay (percussion, percussionFactor) * third * depth;
+        store (out.left[i], load (s.env[i]) * sum * velocity * 0.1f);
+    }
+
+    storeDouble (s.percussion.value, percussion);
+    storeInt (out.endAt, splatInt (n));
+}
+
+constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal, organ };
 }
 }
 

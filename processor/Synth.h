@@ -151,6 +151,13 @@ public:
     ExpDecay kickPitchDecay, kickClickDecay, kickToneDecay;
     float kickDriveNorm = 1.0f;
     SineRotor vibratoRotor;                        // superSaw, vocal
+    // The block-wise drums: their exp (-t / tau) and fixed-frequency sines as recurrences.
+    ExpDecay drumDecay[3];
+    SineRotor drumSine[2];
+
+    // The drum of the next n samples as renderDrum (t) x 0.36 gives them, into out[i x stride];
+    // engineEnd becomes the first sample past the drum's length (n when it is not reached).
+    void renderDrumChunk (float* out, int stride, int n, int& engineEnd);
 
 private:
     friend struct LaneRender; // fills the voice lanes from voices and back

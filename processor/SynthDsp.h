@@ -221,6 +221,23 @@ inline float exp2Near (float x)
     return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
 }
 
+// sin x for |x| up to a few hundred, within a few float roundings of std::sin: reduced by
+// multiples of pi/2 in three parts, then minimax polynomials of sin and cos on |r| <= pi/4.
+inline float sinApprox (float x)
+{
+    const float scaled = x * 0.636619772f;
+    const int q = (int) (scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+    const float qf = (float) q;
+    float r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const float r2 = r * r;
+    const float result = (q & 1) != 0
+        ? 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f))
+        : r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    return (q & 2) != 0 ? -result : result;
+}
+
 // tanh to single precision at a fraction of the library's float tanh cost: one double exp.
 inline float tanhApprox (float x)
 {

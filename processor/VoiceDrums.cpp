@@ -36,6 +36,37 @@ void Voice::setupDrum()
         kickDriveNorm = 1.0f / std::tanh (kit.kickDrive * 4.0f + 1.0f);
     }
 
+    // The recurrences of renderDrumChunk: exp (-t / tau) and sin (2 pi f t) at t = n / sampleRate.
+    auto decays = [this] (double a, double b, double c)
+    {
+        drumDecay[0].start (a, sampleRate);
+        drumDecay[1].start (b, sampleRate);
+        drumDecay[2].start (c, sampleRate);
+    };
+    auto sines = [this] (double a, double b)
+    {
+        drumSine[0].start (a, sampleRate);
+        drumSine[1].start (b, sampleRate);
+    };
+    switch (drumNote)
+    {
+        case 37: decays (0.012, 0.008, 0.0); sines (1700.0, 0.0); break;
+        case 38: decays (0.055, kit.snareNoiseDecay, 0.0); sines (1.6f * kit.snareBodyHz, kit.snareBodyHz); break;
+        case 42: decays (kit.closedHatDecay, 0.0, 0.0); break;
+        case 46: decays (kit.openHatDecay, 0.0, 0.0); break;
+        case 45: case 48: case 50: decays (0.03, 0.26, 0.004); break;
+        case 49: decays (0.9, 0.0, 0.0); break;
+        case 51: decays (0.5, 0.0, 0.0); break;
+        case 56: decays (0.16, 0.02, 0.0); break;
+        case 63: decays (0.01, 0.003, 0.16); break;
+        case 64: decays (0.01, 0.003, 0.21); break;
+        case 70: decays (0.05, 0.0, 0.0); break;
+        case 73: decays (0.07, 0.0, 0.0); sines (48.0, 0.0); break;
+        case 75: decays (0.035, 0.0, 0.0); sines (2500.0, 0.0); break;
+        case 36: case 39: break;
+        default: decays (0.1, 0.0, 0.0); sines (midiToHz (drumNote), 0.0); break;
+    }
+
     switch (drumNote)
     {
         case 37: filter1.setBandPass (sampleRate, 2400.0, 3.0); break;
@@ -227,5 +258,184 @@ float Voice::renderDrum (float t)
     }
 
     return out * velocity;
+}
+}
+
+namespace ql::syn
+{
+// renderDrum block by block: the drum is chosen once per chunk, and every exp (-t / tau) and sine
+// of a fixed frequency is a recurrence (set up in setupDrum) instead of a library call per sample.
+// The square waves and the clap's bursts keep the float time t of the scalar drums, so their
+// edges fall on the same samples.
+void Voice::renderDrumChunk (float* out, int stride, int n, int& engineEnd)
+{
+    const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];
+    const float sr = (float) sampleRate;
+    float t[64];
+    n = std::min (n, 64);
+    for (int i = 0; i < n; ++i)
+        t[i] = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+
+    auto lengthEnds = [&] (float length)
+    {
+        engineEnd = n;
+        for (int i = 0; i < n; ++i)
+        {
+            if (t[i] > length)
+            {
+                engineEnd = i;
+                break;
+            }
+        }
+        return engineEnd;
+    };
+
+    auto advanceTone = [this, sr] (float freq)
+    {
+        phase[0] += freq / sr;
+        if (phase[0] >= 1.0f)
+            phase[0] -= (float) (int) phase[0];
+        return sinApprox (twoPi * phase[0]);
+    };
+
+    auto& d0 = drumDecay[0];
+    auto& d1 = drumDecay[1];
+    auto& d2 = drumDecay[2];
+    auto& s0 = drumSine[0];
+    auto& s1 = drumSine[1];
+    const float gain = velocity * 0.36f;
+    int m = n;
+
+    switch (drumNote)
+    {
+        case 36:
+        {
+            m = lengthEnds (6.0f * k.kickDecay);
+            const float d = k.kickDrive * 4.0f + 1.0f;
+            for (int i = 0; i < m; ++i)
+            {
+                const float freq = (k.kickStartHz - k.kickEndHz) * kickPitchDecay.next() + k.kickEndHz;
+                const float tone = advanceTone (freq);
+                const float nz = noise();
+                out[i * stride] = tanhApprox ((kickClickDecay.next() * nz * k.kickClick + kickToneDecay.next() * tone) * d)
+                                * kickDriveNorm * velocity * 0.36f;
+            }
+            break;
+        }
+
+        case 37:
+            m = lengthEnds (0.15f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = (d0.next() * s0.next() * 0.7f + d1.next() * filter1.process (noise()) * 0.8f) * gain;
+            break;
+
+        case 38:
+            m = lengthEnds (0.8f);
+            for (int i = 0; i < m; ++i)
+            {
+                const float nB = noise();
+                const float nA = noise();
+                const float w = filter2.process (0.5f * nB + 0.5f * filter1.process (nA));
+                out[i * stride] = ((0.3f * s0.next() + 0.6f * s1.next()) * d0.next() * 0.55f + w * d1.next() * 1.1f) * gain;
+            }
+            break;
+
+        case 39:
+            m = lengthEnds (0.8f);
+            for (int i = 0; i < m; ++i)
+            {
+                const float ti = t[i];
+                float sum = 0.0f;
+                for (float burst : { 0.0f, 0.011f, 0.022f })
+                    if (ti >= burst)
+                        sum += decayExp (ti - burst, 0.0045f);
+                if (ti >= 0.03f)
+                    sum += 0.8f * decayExp (ti - 0.03f, k.clapTail);
+                out[i * stride] = filter1.process (noise()) * sum * 1.6f * gain;
+            }
+            break;
+
+        case 42:
+        case 46:
+            m = lengthEnds (8.0f * (drumNote == 42 ? k.closedHatDecay : k.openHatDecay));
+            for (int i = 0; i < m; ++i)
+            {
+                const float metal = (square (5270.0f * t[i]) * 0.25f + square (3510.0f * t[i]) * 0.25f) * 0.6f + noise();
+                out[i * stride] = d0.next() * filter2.process (filter1.process (metal)) * 0.9f * gain;
+            }
+            break;
+
+        case 45:
+        case 48:
+        case 50:
+        {
+            m = lengthEnds (1.6f);
+            const float base = drumNote == 45 ? 95.0f : (drumNote == 48 ? 135.0f : 180.0f);
+            for (int i = 0; i < m; ++i)
+            {
+                const float tone = advanceTone (base * (1.0f + 0.5f * d0.next()));
+                out[i * stride] = (d1.next() * tone + noise() * d2.next() * 0.3f) * gain;
+            }
+            break;
+        }
+
+        case 49:
+        case 51:
+            m = lengthEnds (4.0f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = d0.next() * filter1.process (noise()) * 0.5f * gain;
+            break;
+
+        case 56:
+            m = lengthEnds (1.0f);
+            for (int i = 0; i < m; ++i)
+            {
+                const float metal = (square (815.0f * t[i]) + square (545.0f * t[i])) * 0.5f;
+                out[i * stride] = (0.5f * d0.next() + 0.6f * d1.next()) * filter1.process (metal) * gain;
+            }
+            break;
+
+        case 63:
+        case 64:
+        {
+            m = lengthEnds (1.2f);
+            const float base = drumNote == 63 ? 330.0f : 215.0f;
+            for (int i = 0; i < m; ++i)
+            {
+                const float tone = advanceTone (base * (1.0f + 0.25f * d0.next()));
+                const float click = noise() * d1.next() * 0.3f;
+                out[i * stride] = (click + d2.next() * tone * 0.9f) * gain;
+            }
+            break;
+        }
+
+        case 70:
+            m = lengthEnds (0.4f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = d0.next() * filter1.process (noise()) * juce::jmin (t[i] / 0.006f, 1.0f) * 0.9f * gain;
+            break;
+
+        case 73:
+            m = lengthEnds (0.5f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = (0.5f * s0.next() + 0.5f) * filter1.process (noise()) * d0.next() * 1.2f * gain;
+            break;
+
+        case 75:
+            m = lengthEnds (0.3f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = d0.next() * s0.next() * 0.7f * gain;
+            break;
+
+        default:
+            m = lengthEnds (0.8f);
+            for (int i = 0; i < m; ++i)
+                out[i * stride] = s0.next() * d0.next() * 0.5f * gain;
+            break;
+    }
+
+    // The sample past the length is silent; nothing after it is heard.
+    for (int i = m; i < n; ++i)
+        out[i * stride] = 0.0f;
 }
 }

@@ -205,7 +205,90 @@ struct LaneRender
     void fm (const LaneKernels& k);
     void feltPiano (const LaneKernels& k);
     void vocal (const LaneKernels& k);
+    void drums (const LaneKernels& k);
+    void organ (const LaneKernels& k);
 };
+
+void LaneRender::organ (const LaneKernels& k)
+{
+    OrganLanes s;
+    LaneOutput out;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        for (int j = 0; j < 7; ++j)
+        {
+            s.c[j][l] = v != nullptr ? v->organRotor[j].c : 1.0;
+            s.s[j][l] = v != nullptr ? v->organRotor[j].s : 0.0;
+            s.rc[j][l] = v != nullptr ? v->organRotor[j].rc : 1.0;
+            s.rs[j][l] = v != nullptr ? v->organRotor[j].rs : 0.0;
+        }
+        loadDecay (s.percussion, l, v != nullptr ? &v->percussionDecay : nullptr);
+        s.percussionLevel[l] = v != nullptr ? v->preset->p0 : 0.0f;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            s.renormaliseOffset[l] = kChunk;
+            if (l < count && live[l])
+            {
+                Voice& v = *voice[l];
+                s.renormaliseOffset[l] = (int) ((1024 - (v.samplesElapsed + 1) % 1024) % 1024);
+                envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+                s.env[i][l] = 0.0f;
+            envEnd[l] = n;
+        }
+
+        k.organ (s, out);
+
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, false, done);
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        for (int j = 0; j < 7; ++j)
+        {
+            v.organRotor[j].c = s.c[j][l];
+            v.organRotor[j].s = s.s[j][l];
+        }
+        v.percussionDecay.value = s.percussion.value[l];
+    }
+}
+
+void LaneRender::drums (const LaneKernels& k)
+{
+    // Each drum is its own sound: the voices compute block by block, the lanes mix them.
+    LaneOutput out;
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        int engineEnd[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+        {
+            engineEnd[l] = n;
+            if (l < count && live[l])
+                voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
+            else
+                for (int i = 0; i < n; ++i)
+                    out.left[i][l] = 0.0f;
+        }
+        int done[kLanes];
+        finishAll (k, out, start, n, engineEnd, false, done);
+    }
+}
 
 void LaneRender::superSaw (const LaneKernels& k)
 {
@@ -247,12 +330,20 @@ void LaneRender::superSaw (const LaneKernels& k)
         s.n = n;
         int envEnd[kLanes];
 
+        s.anyGlide = false;
+        for (int l = 0; l < count; ++l)
+            s.anyGlide = s.anyGlide || (live[l] && voice[l]->currentPitch != voice[l]->targetPitch);
+
         for (int l = 0; l < kLanes; ++l)
         {
             if (l >= count || ! live[l])
             {
+                s.settledConst[l] = s.level[l] = 0.0f;
                 for (int i = 0; i < n; ++i)
-                    s.settledHz[i][l] = s.scale[i][l] = 0.0f;
+                    s.env[i][l] = 0.0f;
+                if (s.anyGlide)
+                    for (int i = 0; i < n; ++i)
+                        s.settledHz[i][l] = 0.0f;
                 s.updateOffset[l] = 99;
                 envEnd[l] = n;
                 continue;
@@ -261,13 +352,9 @@ void LaneRender::superSaw (const LaneKernels& k)
             Voice& v = *voice[l];
             s.vibratoFrom[l] = v.preset->p4 > 0.3f ? chunkIndexAfter (v, 0.3f) : 1.0e9f;
             s.updateOffset[l] = (int) ((16 - v.samplesElapsed % 16) % 16);
-            if (v.currentPitch == v.targetPitch)
-            {
-                const float hz = v.pitchToHz (v.currentPitch);
-                for (int i = 0; i < n; ++i)
-                    s.settledHz[i][l] = hz;
-            }
-            else
+            s.level[l] = v.sawLevel;
+            s.settledConst[l] = v.pitchToHz (v.currentPitch);
+            if (s.anyGlide)
             {
                 for (int i = 0; i < n; ++i)
                 {
@@ -276,9 +363,7 @@ void LaneRender::superSaw (const LaneKernels& k)
                 }
             }
 
-            envEnd[l] = envelopeChunk (v, s.scale, nullptr, l, n);
-            for (int i = 0; i < n; ++i)
-                s.scale[i][l] *= v.sawLevel;
+            envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
         }
 
         k.superSawPitch (s);
@@ -290,7 +375,7 @@ void LaneRender::superSaw (const LaneKernels& k)
             Voice& v = *voice[l];
             for (int i = s.updateOffset[l]; i < n; i += 16)
             {
-                v.updateSawFilter (s.settledHz[i][l], s.vibratoValue[i][l]);
+                v.updateSawFilter (s.anyGlide ? s.settledHz[i][l] : s.settledConst[l], s.vibratoValue[i][l]);
                 float gains[6];
                 v.sawFilterLeft.getGains (gains);
                 for (int j = 0; j < 6; ++j)
@@ -531,7 +616,7 @@ void LaneRender::vocal (const LaneKernels& k)
 
 void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, int numSamples)
 {
-    enum Group { saws, fm, piano, vocal, groups };
+    enum Group { saws, fm, piano, vocal, drums, organ, groups };
     Voice* members[groups][numVoices];
     int counts[groups] {};
 
@@ -548,10 +633,10 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
             case EngineKind::bell:          group = fm; break;
             case EngineKind::feltPiano:     group = piano; break;
             case EngineKind::vocal:         group = vocal; break;
+            case EngineKind::drumKit:       group = drums; break;
+            case EngineKind::organ:         group = organ; break;
             case EngineKind::pluckedString:
-            case EngineKind::organ:
             case EngineKind::sub808:
-            case EngineKind::drumKit:
             case EngineKind::sample:        break;
         }
 
@@ -584,7 +669,9 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 case saws:  r.superSaw (kernels); break;
                 case fm:    r.fm (kernels); break;
                 case piano: r.feltPiano (kernels); break;
-                default:    r.vocal (kernels); break;
+                case vocal: r.vocal (kernels); break;
+                case drums: r.drums (kernels); break;
+                default:    r.organ (kernels); break;
             }
         }
     }

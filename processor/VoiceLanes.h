@@ -46,6 +46,9 @@ struct SawLanes
 
     // Pitch: the settled frequency per sample, the vibrato rotor and the first sample index of
     // the chunk that takes vibrato (a large number for none).
+    bool anyGlide = false; // else settledHz is not filled: each lane keeps settledConst
+    alignas (32) float settledConst[kLanes];
+    alignas (32) float level[kLanes]; // velocity and saw-count scaling
     alignas (32) LaneBuffer settledHz;
     RotorLanes vibrato;
     alignas (32) float vibratoFrom[kLanes];
@@ -62,7 +65,7 @@ struct SawLanes
     alignas (32) float newGains[kChunk / 16][6][kLanes];
     alignas (32) int updateOffset[kLanes];
 
-    alignas (32) LaneBuffer scale;           // envelope x level
+    alignas (32) LaneBuffer env;
     alignas (32) LaneBuffer perSampleStep;   // written by the pitch pass: f / sampleRate
     alignas (32) LaneBuffer vibratoValue;    // written by the pitch pass: semitones
 };
@@ -119,6 +122,17 @@ struct VocalLanes
 // Adds the lanes that nothing ends in this chunk into the two spans, each with its pan gains
 // (0 for the lanes left to the scalar side), and finds for each lane the index after its last
 // sample above the silence threshold (0 when all are below).
+struct OrganLanes
+{
+    int n = 0;
+    alignas (64) double c[7][kLanes], s[7][kLanes], rc[7][kLanes], rs[7][kLanes];
+    DecayLanes percussion;
+    alignas (32) float percussionLevel[kLanes]; // p0
+    alignas (32) float velocity[kLanes];
+    alignas (32) int renormaliseOffset[kLanes]; // chunk index of the first multiple of 1024
+    alignas (32) LaneBuffer env;
+};
+
 struct LaneMix
 {
     int n = 0;
@@ -136,6 +150,7 @@ struct LaneKernels
     void (*fm) (FmLanes&, LaneOutput&);
     void (*feltPiano) (PianoLanes&, LaneOutput&);
     void (*vocal) (VocalLanes&, LaneOutput&);
+    void (*organ) (OrganLanes&, LaneOutput&);
 };
 
 const LaneKernels& sse2Kernels();
