@@ -533,7 +533,96 @@ void organ (OrganLanes& s, LaneOutput& out)
     storeInt (out.endAt, splatInt (n));
 }
 
-constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal, organ };
+void pluck (PluckLanes& s, LaneOutput& out)
+{
+    constexpr int mask = 4095;
+    vi writeIndex = loadInt (s.writeIndex), exciteRemaining = loadInt (s.exciteRemaining);
+    const vf period = load (s.period), loopGain = load (s.loopGain), damping = load (s.damping);
+    const vf brightness = load (s.exciteBrightness), bodyLevel = load (s.bodyLevel), pickLevel = load (s.pickLevel);
+    const vf velocity = load (s.velocity), releaseFactor = load (s.releaseFactor);
+    const vi releasing = loadInt (s.releasing) != 0, pickUntil = loadInt (s.pickUntil);
+    vf lastTap = load (s.lastTap), exciteNoise = load (s.exciteNoise), releaseLevel = load (s.releaseLevel);
+    vu seed = loadSeed (s.seed);
+    vf b0[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+    for (int j = 0; j < 2; ++j)
+    {
+        b0[j] = load (s.b0[j]);
+        b2[j] = load (s.b2[j]);
+        a1[j] = load (s.a1[j]);
+        a2[j] = load (s.a2[j]);
+        z1[j] = load (s.z1[j]);
+        z2[j] = load (s.z2[j]);
+    }
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf readPos = __builtin_convertvector (writeIndex, vf) - period;
+        readPos = readPos < 0.0f ? readPos + 4096.0f : readPos;
+        const vi whole = __builtin_convertvector (readPos, vi);
+        const vf frac = readPos - __builtin_convertvector (whole, vf);
+        vf a {}, b {};
+        for (int l = 0; l < s.count; ++l)
+        {
+            a[l] = s.line[l][whole[l] & mask];
+            b[l] = s.line[l][(whole[l] + 1) & mask];
+        }
+        const vf tap = a + (b - a) * frac;
+
+        vf sample = (1.0f - damping) * tap + damping * lastTap;
+        lastTap = tap;
+
+        // The excitation's noise and the pick's noise step the generator only where they sound.
+        const vi exciting = exciteRemaining >= 1;
+        exciteRemaining = exciting != 0 ? exciteRemaining - 1 : exciteRemaining;
+        const vu excitedSeed = seed * 1664525u + 1013904223u;
+        seed = exciting != 0 ? excitedSeed : seed;
+        const vf exciteValue = __builtin_convertvector ((vi) excitedSeed, vf) * (1.0f / 2147483648.0f);
+        exciteNoise = exciting != 0 ? exciteNoise + (exciteValue - exciteNoise) * brightness : exciteNoise;
+        const vf excitation = exciting != 0 ? exciteNoise * velocity * 1.2f : vf {};
+        sample = sample * loopGain + excitation;
+
+        for (int l = 0; l < s.count; ++l)
+            s.line[l][writeIndex[l]] = sample[l];
+        writeIndex = (writeIndex + 1) & mask;
+
+        vf result = sample;
+        vf y[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            y[j] = b0[j] * sample + z1[j];
+            z1[j] = z2[j] - a1[j] * y[j];
+            z2[j] = b2[j] * sample - a2[j] * y[j];
+        }
+        result = bodyLevel != 0.0f ? result + (0.9f * y[0] + 0.6f * y[1]) * bodyLevel : result;
+
+        const vi picking = splatInt (i) < pickUntil;
+        const vu pickedSeed = seed * 1664525u + 1013904223u;
+        seed = picking != 0 ? pickedSeed : seed;
+        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
+        result = picking != 0 ? result + pickValue * pickLevel * 0.15f * velocity : result;
+
+        releaseLevel = releasing != 0 ? releaseLevel * releaseFactor : releaseLevel;
+        markEnd (endAt, releasing != 0 && releaseLevel < 1.0e-4f, i, n);
+        store (out.left[i], result * releaseLevel * 0.5f);
+    }
+
+    storeInt (s.writeIndex, writeIndex);
+    storeInt (s.exciteRemaining, exciteRemaining);
+    store (s.lastTap, lastTap);
+    store (s.exciteNoise, exciteNoise);
+    store (s.releaseLevel, releaseLevel);
+    storeSeed (s.seed, seed);
+    for (int j = 0; j < 2; ++j)
+    {
+        store (s.z1[j], z1[j]);
+        store (s.z2[j], z2[j]);
+    }
+    storeInt (out.endAt, endAt);
+}
+
+constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal, organ, pluck };
 }
 }
 

@@ -159,6 +159,10 @@ public:
     // engineEnd becomes the first sample past the drum's length (n when it is not reached).
     void renderDrumChunk (float* out, int stride, int n, int& engineEnd);
 
+    // The 808 the same way, its click sine a recurrence.
+    SineRotor clickRotor;
+    void render808Chunk (float* out, int stride, int n, int& engineEnd);
+
 private:
     friend struct LaneRender; // fills the voice lanes from voices and back
 

@@ -205,6 +205,7 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             dropDecay.start (0.035, sampleRate);
             levelDecay.start (p.p1, sampleRate);
             clickDecay.start (0.003, sampleRate);
+            clickRotor.start (2200.0, sampleRate);
             break;
         }
 
@@ -569,6 +570,50 @@ float Voice::render808 (float t)
         active = false;
 
     return y * level * releaseLevel * (0.45f * velocity + 0.55f) * 0.34f;
+}
+
+void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd)
+{
+    const Preset& p = *preset;
+    const float drive = 7.0f * p.p0 + 1.0f;
+    const float gain = (0.45f * velocity + 0.55f) * 0.34f;
+    engineEnd = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+        glide();
+
+        float f = pitchToHz (currentPitch);
+        const float drop = p.p2 * dropDecay.next();
+        if (std::abs (drop) > 1.0e-6f)
+            f *= std::exp2 (drop * (1.0f / 12.0f));
+        phase[0] += f * inverseSampleRate;
+        wrapPhase (phase[0]);
+
+        const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
+        const float clickEnv = clickDecay.next();
+        const float clickWave = clickRotor.next(); // sin (2 pi 2200 t)
+        const float click = clickEnv > 0.0f ? clickEnv * clickWave * p.p4 * 0.5f : 0.0f;
+        const float y = tanhApprox ((click + sinApprox (twoPi * phase[0])) * drive) * driveNorm;
+
+        bool ends = false;
+        if (releasing)
+        {
+            releaseLevel *= releaseFactor;
+            ends = releaseLevel < 1.0e-4f;
+        }
+        ends = ends || level < 1.0e-4f;
+
+        out[i * stride] = y * level * releaseLevel * gain;
+        if (ends)
+        {
+            engineEnd = i;
+            for (int j = i + 1; j < n; ++j)
+                out[j * stride] = 0.0f;
+            return;
+        }
+    }
 }
 
 float Voice::renderVocal (float t)

@@ -205,9 +205,83 @@ struct LaneRender
     void fm (const LaneKernels& k);
     void feltPiano (const LaneKernels& k);
     void vocal (const LaneKernels& k);
-    void drums (const LaneKernels& k);
+    void drums (const LaneKernels& k, bool bass);
     void organ (const LaneKernels& k);
+    void pluck (const LaneKernels& k);
 };
+
+void LaneRender::pluck (const LaneKernels& k)
+{
+    PluckLanes s;
+    LaneOutput out;
+    s.count = count;
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        s.line[l] = v != nullptr ? v->line.data() : nullptr;
+        s.writeIndex[l] = v != nullptr ? v->writeIndex : 0;
+        s.period[l] = v != nullptr ? v->period : 100.0f;
+        s.loopGain[l] = v != nullptr ? v->loopGain : 0.0f;
+        s.damping[l] = v != nullptr ? v->damping : 0.0f;
+        s.lastTap[l] = v != nullptr ? v->lastTap : 0.0f;
+        s.exciteNoise[l] = v != nullptr ? v->exciteNoise : 0.0f;
+        s.exciteBrightness[l] = v != nullptr ? v->exciteBrightness : 0.0f;
+        s.exciteRemaining[l] = v != nullptr ? v->exciteRemaining : 0;
+        s.bodyLevel[l] = v != nullptr ? v->preset->p2 : 0.0f;
+        s.pickLevel[l] = v != nullptr ? v->preset->p3 : 0.0f;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+        s.releasing[l] = v != nullptr && v->releasing ? 1 : 0;
+        s.releaseLevel[l] = v != nullptr ? v->releaseLevel : 0.0f;
+        s.releaseFactor[l] = v != nullptr ? v->releaseFactor : 0.0f;
+        s.seed[l] = v != nullptr ? v->noiseSeed : 0u;
+        const Biquad* body[2] = { v != nullptr ? &v->body1 : nullptr, v != nullptr ? &v->body2 : nullptr };
+        for (int j = 0; j < 2; ++j)
+        {
+            s.b0[j][l] = body[j] != nullptr ? body[j]->b0 : 0.0f;
+            s.b2[j][l] = body[j] != nullptr ? body[j]->b2 : 0.0f;
+            s.a1[j][l] = body[j] != nullptr ? body[j]->a1 : 0.0f;
+            s.a2[j][l] = body[j] != nullptr ? body[j]->a2 : 0.0f;
+            s.z1[j][l] = body[j] != nullptr ? body[j]->z1 : 0.0f;
+            s.z2[j][l] = body[j] != nullptr ? body[j]->z2 : 0.0f;
+        }
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        for (int l = 0; l < kLanes; ++l)
+        {
+            const Voice* v = l < count ? voice[l] : nullptr;
+            const std::uint64_t first = v != nullptr ? v->samplesElapsed + 1 : 0;
+            s.pickUntil[l] = v != nullptr && v->pickNoiseSamples > first
+                           ? (int) std::min<std::uint64_t> (v->pickNoiseSamples - first, kChunk) : 0;
+        }
+
+        k.pluck (s, out);
+
+        int done[kLanes];
+        finishAll (k, out, start, n, out.endAt, false, done);
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        Voice& v = *voice[l];
+        v.writeIndex = s.writeIndex[l];
+        v.lastTap = s.lastTap[l];
+        v.exciteNoise = s.exciteNoise[l];
+        v.exciteRemaining = s.exciteRemaining[l];
+        v.releaseLevel = s.releaseLevel[l];
+        v.noiseSeed = s.seed[l];
+        Biquad* body[2] = { &v.body1, &v.body2 };
+        for (int j = 0; j < 2; ++j)
+        {
+            body[j]->z1 = s.z1[j][l];
+            body[j]->z2 = s.z2[j][l];
+        }
+    }
+}
 
 void LaneRender::organ (const LaneKernels& k)
 {
@@ -268,9 +342,10 @@ void LaneRender::organ (const LaneKernels& k)
     }
 }
 
-void LaneRender::drums (const LaneKernels& k)
+void LaneRender::drums (const LaneKernels& k, bool bass)
 {
-    // Each drum is its own sound: the voices compute block by block, the lanes mix them.
+    // Each drum is its own sound, and an 808 plays alone: the voices compute block by block,
+    // the lanes mix them.
     LaneOutput out;
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
     {
@@ -280,7 +355,12 @@ void LaneRender::drums (const LaneKernels& k)
         {
             engineEnd[l] = n;
             if (l < count && live[l])
-                voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
+            {
+                if (bass)
+                    voice[l]->render808Chunk (&out.left[0][l], kLanes, n, engineEnd[l]);
+                else
+                    voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
+            }
             else
                 for (int i = 0; i < n; ++i)
                     out.left[i][l] = 0.0f;
@@ -616,7 +696,7 @@ void LaneRender::vocal (const LaneKernels& k)
 
 void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, int numSamples)
 {
-    enum Group { saws, fm, piano, vocal, drums, organ, groups };
+    enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, groups };
     Voice* members[groups][numVoices];
     int counts[groups] {};
 
@@ -635,8 +715,8 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
             case EngineKind::vocal:         group = vocal; break;
             case EngineKind::drumKit:       group = drums; break;
             case EngineKind::organ:         group = organ; break;
-            case EngineKind::pluckedString:
-            case EngineKind::sub808:
+            case EngineKind::sub808:        group = bass; break;
+            case EngineKind::pluckedString: group = plucks; break;
             case EngineKind::sample:        break;
         }
 
@@ -670,8 +750,10 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 case fm:    r.fm (kernels); break;
                 case piano: r.feltPiano (kernels); break;
                 case vocal: r.vocal (kernels); break;
-                case drums: r.drums (kernels); break;
-                default:    r.organ (kernels); break;
+                case drums: r.drums (kernels, false); break;
+                case organ: r.organ (kernels); break;
+                case bass:  r.drums (kernels, true); break;
+                default:    r.pluck (kernels); break;
             }
         }
     }

@@ -133,6 +133,27 @@ struct OrganLanes
     alignas (32) LaneBuffer env;
 };
 
+struct PluckLanes
+{
+    int n = 0;
+    int count = 0;                           // lanes with a voice (and a line)
+    float* line[kLanes] {};                  // each voice's 4096-sample line
+    alignas (32) int writeIndex[kLanes];
+    alignas (32) float period[kLanes], loopGain[kLanes], damping[kLanes], lastTap[kLanes];
+    alignas (32) float exciteNoise[kLanes], exciteBrightness[kLanes];
+    alignas (32) int exciteRemaining[kLanes];
+    alignas (32) int pickUntil[kLanes];      // chunk index where the pick noise stops
+    alignas (32) float bodyLevel[kLanes];    // p2
+    alignas (32) float pickLevel[kLanes];    // p3
+    alignas (32) float velocity[kLanes];
+    alignas (32) int releasing[kLanes];
+    alignas (32) float releaseLevel[kLanes], releaseFactor[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    // The two body band-passes: b0, b2, a1, a2 and the states.
+    alignas (32) float b0[2][kLanes], b2[2][kLanes], a1[2][kLanes], a2[2][kLanes];
+    alignas (32) float z1[2][kLanes], z2[2][kLanes];
+};
+
 struct LaneMix
 {
     int n = 0;
@@ -151,6 +172,7 @@ struct LaneKernels
     void (*feltPiano) (PianoLanes&, LaneOutput&);
     void (*vocal) (VocalLanes&, LaneOutput&);
     void (*organ) (OrganLanes&, LaneOutput&);
+    void (*pluck) (PluckLanes&, LaneOutput&);
 };
 
 const LaneKernels& sse2Kernels();
