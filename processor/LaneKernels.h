@@ -184,6 +184,43 @@ void superSawPitch (SawLanes& s)
     storeDouble (s.vibrato.s, sn);
 }
 
+// tan x for 0 < x < pi / 2, from the sine and cosine polynomials of sinOf.
+QL_LANE vf tanOf (vf x)
+{
+    const vi q = __builtin_convertvector (x * 0.636619772f + 0.5f, vi);
+    const vf qf = __builtin_convertvector (q, vf);
+    vf r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const vf r2 = r * r;
+    const vf s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const vf c = 1.0f - 0.5f * r2
+               + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    return (q & 1) != 0 ? -c / s : s / c;
+}
+
+// Svf::setup and its gains for every window's cutoff, all lanes at once.
+void superSawGains (SawLanes& s)
+{
+    const float rate = s.sampleRate;
+    const vf k = load (s.damping);
+    for (int w = 0; w < (s.n + 15) / 16; ++w)
+    {
+        vf f = load (s.newCutoff[w]);
+        f = f < 20.0f ? splat (20.0f) : f;
+        f = f > 0.45f * rate ? splat (0.45f * rate) : f;
+        const vf g = tanOf (f * (3.14159265358979f / rate));
+        const vf a1 = 1.0f / (1.0f + g * (g + k));
+        const vf a2 = g * a1;
+        store (s.newGains[w][0], g * a1);
+        store (s.newGains[w][1], 1.0f - g * a2);
+        store (s.newGains[w][2], g * a2);
+        store (s.newGains[w][3], 2.0f * a1 - 1.0f);
+        store (s.newGains[w][4], -2.0f * a2);
+        store (s.newGains[w][5], 2.0f * a2);
+    }
+}
+
 template <int Saws>
 void superSawRun (SawLanes& s, LaneOutput& out)
 {
@@ -622,7 +659,59 @@ void pluck (PluckLanes& s, LaneOutput& out)
     storeInt (out.endAt, endAt);
 }
 
-constexpr LaneKernels kernels { mix, superSawPitch, superSaw, fm, feltPiano, vocal, organ, pluck };
+void sample (SampleLanes& s, LaneOutput& out)
+{
+    typedef long long vl4 __attribute__ ((vector_size (32)));
+    typedef int vi4 __attribute__ ((vector_size (16)));
+    vd position = loadDouble (s.position);
+    const vd step = loadDouble (s.step);
+    const vf velocity = load (s.velocity);
+    const vi lastIndex = loadInt (s.last);
+    const vd4 lastLo = __builtin_convertvector (__builtin_shufflevector (lastIndex, lastIndex, 0, 1, 2, 3), vd4);
+    const vd4 lastHi = __builtin_convertvector (__builtin_shufflevector (lastIndex, lastIndex, 4, 5, 6, 7), vd4);
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The end: at or past length - 2, or before the start.
+        const vl4 outLo = position.lo >= lastLo || position.lo < 0.0;
+        const vl4 outHi = position.hi >= lastHi || position.hi < 0.0;
+        const vi4 outLo32 = __builtin_convertvector (outLo, vi4), outHi32 = __builtin_convertvector (outHi, vi4);
+        const vi ended = __builtin_shufflevector (outLo32, outHi32, 0, 1, 2, 3, 4, 5, 6, 7);
+        markEnd (endAt, ended, i, n);
+
+        const vi4 wholeLo = __builtin_convertvector (position.lo, vi4), wholeHi = __builtin_convertvector (position.hi, vi4);
+        const vd4 fracLo = position.lo - __builtin_convertvector (wholeLo, vd4);
+        const vd4 fracHi = position.hi - __builtin_convertvector (wholeHi, vd4);
+        const vf frac = toFloat (vd { fracLo, fracHi });
+        vi whole = __builtin_shufflevector (wholeLo, wholeHi, 0, 1, 2, 3, 4, 5, 6, 7);
+        // Lanes that have ended read index 0: their result is not used.
+        whole = ended != 0 ? vi {} : whole;
+
+        vf a0, a1, c0, c1;
+        for (int l = 0; l < kLanes; ++l)
+        {
+            a0[l] = s.left[l][whole[l]];
+            a1[l] = s.left[l][whole[l] + 1];
+            c0[l] = s.right[l][whole[l]];
+            c1[l] = s.right[l][whole[l] + 1];
+        }
+        const vf leftValue = a0 + (a1 - a0) * frac;
+        const vf rightValue = c0 + (c1 - c0) * frac;
+        position.lo += step.lo;
+        position.hi += step.hi;
+
+        const vf gain = load (s.env[i]) * velocity * 0.5f;
+        store (out.left[i], ended != 0 ? vf {} : gain * leftValue);
+        store (out.right[i], ended != 0 ? vf {} : gain * rightValue);
+    }
+
+    storeDouble (s.position, position);
+    storeInt (out.endAt, endAt);
+}
+
+constexpr LaneKernels kernels { mix, superSawPitch, superSawGains, superSaw, fm, feltPiano, vocal, organ, pluck, sample };
 }
 }
 

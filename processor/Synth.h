@@ -154,6 +154,8 @@ public:
     // The block-wise drums: their exp (-t / tau) and fixed-frequency sines as recurrences.
     ExpDecay drumDecay[3];
     SineRotor drumSine[2];
+    ExpDecay clapDecay[4];      // the clap's three bursts and its tail, each from its start
+    bool clapStarted[4] {};
 
     // The drum of the next n samples as renderDrum (t) x 0.36 gives them, into out[i x stride];
     // engineEnd becomes the first sample past the drum's length (n when it is not reached).
@@ -203,6 +205,8 @@ private:
     float renderSuperSaw (float t);
     // The cutoff update of the saw filters, every 16 samples.
     void updateSawFilter (float settledHz, float vibrato);
+    // Its cutoff, stepping the filter envelope.
+    float nextSawCutoff (float settledHz, float vibrato);
     float render808 (float t);
     float renderVocal (float t);
     float renderSample();

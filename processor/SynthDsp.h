@@ -238,6 +238,25 @@ inline float sinApprox (float x)
     return (q & 2) != 0 ? -result : result;
 }
 
+// tanh in single precision without exp: a rational minimax fit (odd degree 13 over even
+// degree 6) on |x| <= 7.9, past which tanh is 1 to within a float rounding.
+inline float tanhFloat (float x)
+{
+    const float c = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = c * c;
+    float p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = c * p;
+    float q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
+}
+
 // tanh to single precision at a fraction of the library's float tanh cost: one double exp.
 inline float tanhApprox (float x)
 {

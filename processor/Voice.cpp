@@ -520,6 +520,12 @@ float Voice::renderSuperSaw (float t)
 
 void Voice::updateSawFilter (float settledHz, float vibrato)
 {
+    sawFilterLeft.setup (sampleRate, nextSawCutoff (settledHz, vibrato), preset->p7);
+    sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
+}
+
+float Voice::nextSawCutoff (float settledHz, float vibrato)
+{
     const Preset& p = *preset;
 
     // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
@@ -535,9 +541,7 @@ void Voice::updateSawFilter (float settledHz, float vibrato)
     const float filterEnvelope = (float) sawEnvelopeValue;
     sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
 
-    const float cutoff = sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
-    sawFilterLeft.setup (sampleRate, cutoff, p.p7);
-    sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
+    return sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
 }
 
 float Voice::render808 (float t)
@@ -592,10 +596,11 @@ void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd)
         wrapPhase (phase[0]);
 
         const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
+        // The click's envelope is above 0 from the first sample until it underflows to 0 for
+        // good: its sine turns exactly while it is heard.
         const float clickEnv = clickDecay.next();
-        const float clickWave = clickRotor.next(); // sin (2 pi 2200 t)
-        const float click = clickEnv > 0.0f ? clickEnv * clickWave * p.p4 * 0.5f : 0.0f;
-        const float y = tanhApprox ((click + sinApprox (twoPi * phase[0])) * drive) * driveNorm;
+        const float click = clickEnv > 0.0f ? clickEnv * clickRotor.next() * p.p4 * 0.5f : 0.0f;
+        const float y = tanhFloat ((click + sinApprox (twoPi * phase[0])) * drive) * driveNorm;
 
         bool ends = false;
         if (releasing)

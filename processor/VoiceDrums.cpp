@@ -63,7 +63,14 @@ void Voice::setupDrum()
         case 70: decays (0.05, 0.0, 0.0); break;
         case 73: decays (0.07, 0.0, 0.0); sines (48.0, 0.0); break;
         case 75: decays (0.035, 0.0, 0.0); sines (2500.0, 0.0); break;
-        case 36: case 39: break;
+        case 39:
+            for (int b = 0; b < 4; ++b)
+            {
+                clapDecay[b].start (b < 3 ? 0.0045 : (double) kit.clapTail, sampleRate);
+                clapStarted[b] = false;
+            }
+            break;
+        case 36: break;
         default: decays (0.1, 0.0, 0.0); sines (midiToHz (drumNote), 0.0); break;
     }
 
@@ -317,7 +324,7 @@ void Voice::renderDrumChunk (float* out, int stride, int n, int& engineEnd)
                 const float freq = (k.kickStartHz - k.kickEndHz) * kickPitchDecay.next() + k.kickEndHz;
                 const float tone = advanceTone (freq);
                 const float nz = noise();
-                out[i * stride] = tanhApprox ((kickClickDecay.next() * nz * k.kickClick + kickToneDecay.next() * tone) * d)
+                out[i * stride] = tanhFloat ((kickClickDecay.next() * nz * k.kickClick + kickToneDecay.next() * tone) * d)
                                 * kickDriveNorm * velocity * 0.36f;
             }
             break;
@@ -341,19 +348,33 @@ void Voice::renderDrumChunk (float* out, int stride, int n, int& engineEnd)
             break;
 
         case 39:
+        {
+            // Each burst's decay starts from its value at its first sample, then steps.
+            auto burstValue = [this] (int b, float sinceStart, float tau)
+            {
+                auto& d = clapDecay[b];
+                if (! clapStarted[b])
+                {
+                    clapStarted[b] = true;
+                    d.value = decayExp (sinceStart, tau); // next() returns it, then steps
+                }
+                return d.next();
+            };
             m = lengthEnds (0.8f);
+            static constexpr float bursts[3] = { 0.0f, 0.011f, 0.022f };
             for (int i = 0; i < m; ++i)
             {
                 const float ti = t[i];
                 float sum = 0.0f;
-                for (float burst : { 0.0f, 0.011f, 0.022f })
-                    if (ti >= burst)
-                        sum += decayExp (ti - burst, 0.0045f);
+                for (int b = 0; b < 3; ++b)
+                    if (ti >= bursts[b])
+                        sum += burstValue (b, ti - bursts[b], 0.0045f);
                 if (ti >= 0.03f)
-                    sum += 0.8f * decayExp (ti - 0.03f, k.clapTail);
+                    sum += 0.8f * burstValue (3, ti - 0.03f, k.clapTail);
                 out[i * stride] = filter1.process (noise()) * sum * 1.6f * gain;
             }
             break;
+        }
 
         case 42:
         case 46:

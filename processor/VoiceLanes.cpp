@@ -208,12 +208,65 @@ struct LaneRender
     void drums (const LaneKernels& k, bool bass);
     void organ (const LaneKernels& k);
     void pluck (const LaneKernels& k);
+    void samples (const LaneKernels& k);
 };
+
+void LaneRender::samples (const LaneKernels& k)
+{
+    // A lane without audio reads these and ends at its first sample, as the scalar voice does.
+    static const float silence[2] {};
+    SampleLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        Voice* v = l < count ? voice[l] : nullptr;
+        const Sample* sample = v != nullptr ? v->sample.get() : nullptr;
+        const bool playable = sample != nullptr && sample->audio.getNumChannels() > 0;
+        s.left[l] = playable ? sample->audio.getReadPointer (0) : silence;
+        s.right[l] = playable && sample->audio.getNumChannels() > 1 ? sample->audio.getReadPointer (1) : s.left[l];
+        s.last[l] = playable ? sample->audio.getNumSamples() - 2 : -2;
+        s.position[l] = v != nullptr ? v->samplePosition : 0.0;
+        s.step[l] = v != nullptr ? v->sampleStep : 0.0;
+        s.velocity[l] = v != nullptr ? v->velocity : 0.0f;
+    }
+
+    for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        s.n = n;
+        int envEnd[kLanes];
+
+        for (int l = 0; l < kLanes; ++l)
+        {
+            if (l < count && live[l])
+            {
+                envEnd[l] = envelopeChunk (*voice[l], s.env, nullptr, l, n);
+                continue;
+            }
+            envEnd[l] = n;
+        }
+
+        k.sample (s, out);
+
+        for (int l = 0; l < kLanes; ++l)
+            envEnd[l] = std::min (envEnd[l], out.endAt[l]);
+        const bool wasLive[kLanes] = { live[0], live[1], live[2], live[3], live[4], live[5], live[6], live[7] };
+        int done[kLanes];
+        finishAll (k, out, start, n, envEnd, true, done);
+        for (int l = 0; l < count; ++l)
+            if (wasLive[l])
+                voice[l]->right = out.right[done[l] - 1][l];
+    }
+
+    for (int l = 0; l < count; ++l)
+        voice[l]->samplePosition = s.position[l];
+}
 
 void LaneRender::pluck (const LaneKernels& k)
 {
-    PluckLanes s;
-    LaneOutput out;
+    PluckLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
     s.count = count;
 
     for (int l = 0; l < kLanes; ++l)
@@ -285,8 +338,8 @@ void LaneRender::pluck (const LaneKernels& k)
 
 void LaneRender::organ (const LaneKernels& k)
 {
-    OrganLanes s;
-    LaneOutput out;
+    OrganLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
 
     for (int l = 0; l < kLanes; ++l)
     {
@@ -319,8 +372,6 @@ void LaneRender::organ (const LaneKernels& k)
                 envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
                 continue;
             }
-            for (int i = 0; i < n; ++i)
-                s.env[i][l] = 0.0f;
             envEnd[l] = n;
         }
 
@@ -346,7 +397,7 @@ void LaneRender::drums (const LaneKernels& k, bool bass)
 {
     // Each drum is its own sound, and an 808 plays alone: the voices compute block by block,
     // the lanes mix them.
-    LaneOutput out;
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
     {
         const int n = std::min (kChunk, numSamples - start);
@@ -361,9 +412,6 @@ void LaneRender::drums (const LaneKernels& k, bool bass)
                 else
                     voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
             }
-            else
-                for (int i = 0; i < n; ++i)
-                    out.left[i][l] = 0.0f;
         }
         int done[kLanes];
         finishAll (k, out, start, n, engineEnd, false, done);
@@ -372,10 +420,13 @@ void LaneRender::drums (const LaneKernels& k, bool bass)
 
 void LaneRender::superSaw (const LaneKernels& k)
 {
-    SawLanes s;
-    LaneOutput out;
+    SawLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
     s.inverseSampleRate = voice[0]->inverseSampleRate;
+    s.sampleRate = (float) voice[0]->sampleRate;
     s.saws = 1;
+    float lastCutoff[kLanes] {};
+    bool updated[kLanes] {};
 
     for (int l = 0; l < kLanes; ++l)
     {
@@ -402,6 +453,7 @@ void LaneRender::superSaw (const LaneKernels& k)
         s.updateOffset[l] = 99;
         s.vibratoFrom[l] = 1.0e9f;
         s.anyVibrato = s.anyVibrato || (v != nullptr && v->preset->p4 > 0.3f);
+        s.damping[l] = v != nullptr ? 2.0f - 1.9f * std::clamp (v->preset->p7, 0.0f, 0.95f) : 1.4f;
     }
 
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
@@ -419,11 +471,6 @@ void LaneRender::superSaw (const LaneKernels& k)
             if (l >= count || ! live[l])
             {
                 s.settledConst[l] = s.level[l] = 0.0f;
-                for (int i = 0; i < n; ++i)
-                    s.env[i][l] = 0.0f;
-                if (s.anyGlide)
-                    for (int i = 0; i < n; ++i)
-                        s.settledHz[i][l] = 0.0f;
                 s.updateOffset[l] = 99;
                 envEnd[l] = n;
                 continue;
@@ -448,20 +495,22 @@ void LaneRender::superSaw (const LaneKernels& k)
 
         k.superSawPitch (s);
 
-        for (int l = 0; l < count; ++l)
+        // The cutoffs of this chunk's updates; their filter gains for all lanes at once.
+        for (int l = 0; l < kLanes; ++l)
         {
-            if (! live[l])
+            for (int w = 0; w < kChunk / 16; ++w)
+                s.newCutoff[w][l] = 1000.0f;
+            if (l >= count || ! live[l])
                 continue;
             Voice& v = *voice[l];
             for (int i = s.updateOffset[l]; i < n; i += 16)
             {
-                v.updateSawFilter (s.anyGlide ? s.settledHz[i][l] : s.settledConst[l], s.vibratoValue[i][l]);
-                float gains[6];
-                v.sawFilterLeft.getGains (gains);
-                for (int j = 0; j < 6; ++j)
-                    s.newGains[i >> 4][j][l] = gains[j];
+                s.newCutoff[i >> 4][l] = lastCutoff[l] =
+                    v.nextSawCutoff (s.anyGlide ? s.settledHz[i][l] : s.settledConst[l], s.vibratoValue[i][l]);
+                updated[l] = true;
             }
         }
+        k.superSawGains (s);
 
         k.superSaw (s, out);
 
@@ -476,6 +525,12 @@ void LaneRender::superSaw (const LaneKernels& k)
     for (int l = 0; l < count; ++l)
     {
         Voice& v = *voice[l];
+        // The filters keep the last cutoff for the next block.
+        if (updated[l])
+        {
+            v.sawFilterLeft.setup (v.sampleRate, lastCutoff[l], v.preset->p7);
+            v.sawFilterRight.setCoefficients (v.sawFilterLeft.g, v.sawFilterLeft.k);
+        }
         for (int j = 0; j < kSawSlots; ++j)
             v.sawPhase[j] = s.phase[j][l];
         v.vibratoRotor.c = s.vibrato.c[l];
@@ -489,8 +544,8 @@ void LaneRender::superSaw (const LaneKernels& k)
 
 void LaneRender::fm (const LaneKernels& k)
 {
-    FmLanes s;
-    LaneOutput out;
+    FmLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
 
     for (int l = 0; l < kLanes; ++l)
     {
@@ -520,11 +575,6 @@ void LaneRender::fm (const LaneKernels& k)
                 envEnd[l] = envelopeChunk (*voice[l], s.env, &s.attacking, l, n);
                 continue;
             }
-            for (int i = 0; i < n; ++i)
-            {
-                s.env[i][l] = 0.0f;
-                s.attacking[i][l] = 1.0f;
-            }
             envEnd[l] = n;
         }
 
@@ -549,8 +599,8 @@ void LaneRender::fm (const LaneKernels& k)
 
 void LaneRender::feltPiano (const LaneKernels& k)
 {
-    PianoLanes s;
-    LaneOutput out;
+    PianoLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
     s.partials = 1;
 
     for (int l = 0; l < kLanes; ++l)
@@ -590,8 +640,6 @@ void LaneRender::feltPiano (const LaneKernels& k)
                 envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
                 continue;
             }
-            for (int i = 0; i < n; ++i)
-                s.env[i][l] = 0.0f;
             envEnd[l] = n;
         }
 
@@ -623,8 +671,8 @@ void LaneRender::feltPiano (const LaneKernels& k)
 
 void LaneRender::vocal (const LaneKernels& k)
 {
-    VocalLanes s;
-    LaneOutput out;
+    VocalLanes s {};
+    LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
     s.inverseSampleRate = voice[0]->inverseSampleRate;
 
     for (int l = 0; l < kLanes; ++l)
@@ -666,8 +714,6 @@ void LaneRender::vocal (const LaneKernels& k)
                 envEnd[l] = envelopeChunk (*voice[l], s.env, nullptr, l, n);
                 continue;
             }
-            for (int i = 0; i < n; ++i)
-                s.env[i][l] = 0.0f;
             envEnd[l] = n;
         }
 
@@ -696,7 +742,7 @@ void LaneRender::vocal (const LaneKernels& k)
 
 void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, int numSamples)
 {
-    enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, groups };
+    enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, samples, groups };
     Voice* members[groups][numVoices];
     int counts[groups] {};
 
@@ -705,7 +751,7 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
         if (! v.active)
             continue;
 
-        int group = -1;
+        int group = samples;
         switch (v.kind)
         {
             case EngineKind::superSaw:      group = saws; break;
@@ -717,13 +763,10 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
             case EngineKind::organ:         group = organ; break;
             case EngineKind::sub808:        group = bass; break;
             case EngineKind::pluckedString: group = plucks; break;
-            case EngineKind::sample:        break;
+            case EngineKind::sample:        group = samples; break;
         }
 
-        if (group < 0)
-            renderVoice (v, left, right, numSamples);
-        else
-            members[group][counts[group]++] = &v;
+        members[group][counts[group]++] = &v;
     }
 
     for (int g = 0; g < groups; ++g)
@@ -752,8 +795,9 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 case vocal: r.vocal (kernels); break;
                 case drums: r.drums (kernels, false); break;
                 case organ: r.organ (kernels); break;
-                case bass:  r.drums (kernels, true); break;
-                default:    r.pluck (kernels); break;
+                case bass:    r.drums (kernels, true); break;
+                case plucks:  r.pluck (kernels); break;
+                default:      r.samples (kernels); break;
             }
         }
     }

@@ -63,6 +63,11 @@ struct SawLanes
     alignas (32) float ic1Left[kLanes], ic2Left[kLanes], ic1Right[kLanes], ic2Right[kLanes];
     alignas (32) float gains[6][kLanes];
     alignas (32) float newGains[kChunk / 16][6][kLanes];
+    // The cutoff of each window's update (written by the scalar side), the sample rate and
+    // 2 - 1.9 x resonance, from which the gains kernel works out newGains.
+    alignas (32) float newCutoff[kChunk / 16][kLanes];
+    alignas (32) float damping[kLanes];
+    float sampleRate = 48000.0f;
     alignas (32) int updateOffset[kLanes];
 
     alignas (32) LaneBuffer env;
@@ -154,6 +159,17 @@ struct PluckLanes
     alignas (32) float z1[2][kLanes], z2[2][kLanes];
 };
 
+struct SampleLanes
+{
+    int n = 0;
+    const float* left[kLanes] {};  // channel 0 of each voice's sample
+    const float* right[kLanes] {}; // channel 1, or channel 0 again
+    alignas (32) int last[kLanes]; // the highest first index of an interpolation: length - 2
+    alignas (64) double position[kLanes], step[kLanes];
+    alignas (32) float velocity[kLanes];
+    alignas (32) LaneBuffer env;
+};
+
 struct LaneMix
 {
     int n = 0;
@@ -167,12 +183,14 @@ struct LaneKernels
 {
     void (*mix) (LaneMix&, const LaneOutput&, float* left, float* right);
     void (*superSawPitch) (SawLanes&);
+    void (*superSawGains) (SawLanes&);
     void (*superSaw) (SawLanes&, LaneOutput&);
     void (*fm) (FmLanes&, LaneOutput&);
     void (*feltPiano) (PianoLanes&, LaneOutput&);
     void (*vocal) (VocalLanes&, LaneOutput&);
     void (*organ) (OrganLanes&, LaneOutput&);
     void (*pluck) (PluckLanes&, LaneOutput&);
+    void (*sample) (SampleLanes&, LaneOutput&);
 };
 
 const LaneKernels& sse2Kernels();

@@ -21,10 +21,11 @@ struct ScopedSimdPath
 
 using Script = std::function<void (ql::syn::Synth&, StereoAudio&)>;
 
-StereoAudio renderWith (SimdPath path, int role, int preset, double rate, const Script& script)
+StereoAudio renderWith (SimdPath path, int role, int preset, double rate, const Script& script,
+                        std::shared_ptr<ql::syn::Sample> sample = {})
 {
     ScopedSimdPath scoped (path);
-    auto synth = makeSynth (role, preset, rate);
+    auto synth = makeSynth (role, preset, rate, sample);
     StereoAudio out;
     script (*synth, out);
     return out;
@@ -139,6 +140,29 @@ TEST (SynthLanes, BusySynthesisersMatchTheScalarVoices)
             }
         }
     }
+}
+
+// A library sample, stereo with a silent left side: notes that end by their release and notes
+// that run off the end of the sample.
+TEST (SynthLanes, LibrarySampleMatchesTheScalarVoice)
+{
+    constexpr double rate = 48000.0;
+    const auto sample = makeSineSample (330.0, 44100.0, 30000, 57, true);
+    const Script script = [&] (ql::syn::Synth& s, StereoAudio& out)
+    {
+        for (int note : { 45, 57, 69 })
+        {
+            s.noteOn (note, 0.9f);
+            renderInto (s, out, seconds (0.2, rate));
+        }
+        s.noteOff (57);
+        renderInto (s, out, seconds (1.5, rate));
+    };
+
+    const auto reference = renderWith (SimdPath::scalar, 0, 0, rate, script, sample);
+    ASSERT_GT (peak (reference), 1.0e-3f);
+    for (auto path : kLanePaths)
+        EXPECT_LT (differenceDb (reference, renderWith (path, 0, 0, rate, script, sample)), -80.0) << pathName (path);
 }
 
 TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)
