@@ -343,11 +343,18 @@ int main()
                          k.withSample ? "(test sine)" : ql::syn::presetList (k.role)[(size_t) k.preset].name.toRawUTF8(),
                          voices, scalar.microsPerBlock, f.microsPerBlock, f.realTimeFactor,
                          scalar.microsPerBlock / f.microsPerBlock);
-            if (std::string (k.kind) == "superSaw")
-                sawNanos = f.microsPerBlock * 1000.0 / (voices * kBlock);
         }
 
-        const double reference = referenceNanos (fastest == ql::syn::SimdPath::avx2);
+        // The super-saw and the reference alternately, so that both see the same machine load.
+        const auto sawNotes = heldNotes (5, 20);
+        double reference = 1.0e30;
+        for (int run = 0; run < 7; ++run)
+        {
+            const auto f = timeVoices (5, 0, nullptr, 2.0, sawNotes);
+            sawNanos = run == 0 ? f.microsPerBlock * 1000.0 / (20 * kBlock)
+                                : std::min (sawNanos, f.microsPerBlock * 1000.0 / (20 * kBlock));
+            reference = std::min (reference, referenceNanos (fastest == ql::syn::SimdPath::avx2));
+        }
         std::printf ("Super-saw: %.2f ns per voice-sample; SIMD reference loop (%s): %.2f ns; ratio %.2f (target <= 1.5)\n\n",
                      sawNanos, pathName (fastest), reference, sawNanos / reference);
     }

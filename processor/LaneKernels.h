@@ -711,7 +711,36 @@ void sample (SampleLanes& s, LaneOutput& out)
     storeInt (out.endAt, endAt);
 }
 
-constexpr LaneKernels kernels { mix, superSawPitch, superSawGains, superSaw, fm, feltPiano, vocal, organ, pluck, sample };
+// tanhFloat of SynthDsp.h, eight at a time.
+QL_LANE vf tanhOf (vf x)
+{
+    const float limit = 7.90531110763549805f;
+    const vf c = x < -limit ? splat (-limit) : (x > limit ? splat (limit) : x);
+    const vf x2 = c * c;
+    vf p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = c * p;
+    vf q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
+}
+
+void shape808 (ShapeLanes& s)
+{
+    for (int i = 0; i < s.n; i += kLanes)
+    {
+        const vf wave = sinOf (twoPi * load (s.phase + i));
+        const vf y = tanhOf ((load (s.click + i) + wave) * s.drive) * s.norm;
+        store (s.out + i, y * load (s.gain + i));
+    }
+}
+
+constexpr LaneKernels kernels { mix, superSawPitch, superSawGains, superSaw, fm, feltPiano, vocal, organ, pluck, sample, shape808 };
 }
 }
 

@@ -163,7 +163,7 @@ public:
 
     // The 808 the same way, its click sine a recurrence.
     SineRotor clickRotor;
-    void render808Chunk (float* out, int stride, int n, int& engineEnd);
+    void render808Chunk (float* out, int stride, int n, int& engineEnd, const lanes::LaneKernels& kernels);
 
 private:
     friend struct LaneRender; // fills the voice lanes from voices and back

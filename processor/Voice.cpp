@@ -1,4 +1,5 @@
 #include "processor/Synth.h"
+#include "processor/VoiceLanes.h"
 #include "processor/VoiceMix.h"
 #include "processor/Vowels.h"
 
@@ -576,12 +577,17 @@ float Voice::render808 (float t)
     return y * level * releaseLevel * (0.45f * velocity + 0.55f) * 0.34f;
 }
 
-void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd)
+void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd, const lanes::LaneKernels& kernels)
 {
+    // The recurrences sample by sample (pitch, phase, decays, release), the wave shaping of
+    // the whole chunk at once.
     const Preset& p = *preset;
-    const float drive = 7.0f * p.p0 + 1.0f;
     const float gain = (0.45f * velocity + 0.55f) * 0.34f;
+    lanes::ShapeLanes shape;
+    shape.drive = 7.0f * p.p0 + 1.0f;
+    shape.norm = driveNorm;
     engineEnd = n;
+    int m = n;
 
     for (int i = 0; i < n; ++i)
     {
@@ -594,13 +600,13 @@ void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd)
             f *= std::exp2 (drop * (1.0f / 12.0f));
         phase[0] += f * inverseSampleRate;
         wrapPhase (phase[0]);
+        shape.phase[i] = phase[0];
 
         const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
         // The click's envelope is above 0 from the first sample until it underflows to 0 for
         // good: its sine turns exactly while it is heard.
         const float clickEnv = clickDecay.next();
-        const float click = clickEnv > 0.0f ? clickEnv * clickRotor.next() * p.p4 * 0.5f : 0.0f;
-        const float y = tanhFloat ((click + sinApprox (twoPi * phase[0])) * drive) * driveNorm;
+        shape.click[i] = clickEnv > 0.0f ? clickEnv * clickRotor.next() * p.p4 * 0.5f : 0.0f;
 
         bool ends = false;
         if (releasing)
@@ -609,16 +615,22 @@ void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd)
             ends = releaseLevel < 1.0e-4f;
         }
         ends = ends || level < 1.0e-4f;
+        shape.gain[i] = level * releaseLevel * gain;
 
-        out[i * stride] = y * level * releaseLevel * gain;
         if (ends)
         {
             engineEnd = i;
-            for (int j = i + 1; j < n; ++j)
-                out[j * stride] = 0.0f;
-            return;
+            m = i + 1;
+            break;
         }
     }
+
+    for (int i = m; i < lanes::kChunk; ++i)
+        shape.phase[i] = shape.click[i] = shape.gain[i] = 0.0f;
+    shape.n = m;
+    kernels.shape808 (shape);
+    for (int i = 0; i < n; ++i)
+        out[i * stride] = i < m ? shape.out[i] : 0.0f;
 }
 
 float Voice::renderVocal (float t)

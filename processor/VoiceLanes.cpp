@@ -408,7 +408,7 @@ void LaneRender::drums (const LaneKernels& k, bool bass)
             if (l < count && live[l])
             {
                 if (bass)
-                    voice[l]->render808Chunk (&out.left[0][l], kLanes, n, engineEnd[l]);
+                    voice[l]->render808Chunk (&out.left[0][l], kLanes, n, engineEnd[l], k);
                 else
                     voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
             }

@@ -170,6 +170,16 @@ struct SampleLanes
     alignas (32) LaneBuffer env;
 };
 
+// The 808's wave shaping for a chunk, eight samples side by side:
+// out = tanh ((click + sin (2 pi phase)) x drive) x norm x gain.
+struct ShapeLanes
+{
+    int n = 0;
+    float drive = 1.0f, norm = 1.0f;
+    alignas (32) float phase[kChunk], click[kChunk], gain[kChunk];
+    alignas (32) float out[kChunk];
+};
+
 struct LaneMix
 {
     int n = 0;
@@ -191,6 +201,7 @@ struct LaneKernels
     void (*organ) (OrganLanes&, LaneOutput&);
     void (*pluck) (PluckLanes&, LaneOutput&);
     void (*sample) (SampleLanes&, LaneOutput&);
+    void (*shape808) (ShapeLanes&);
 };
 
 const LaneKernels& sse2Kernels();
