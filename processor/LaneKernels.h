@@ -239,6 +239,8 @@ void superSawRun (SawLanes& s, LaneOutput& out)
     vf ic1L = load (s.ic1Left), ic2L = load (s.ic2Left), ic1R = load (s.ic1Right), ic2R = load (s.ic2Right);
     const vi offset = loadInt (s.updateOffset);
     const vf level = load (s.level);
+    const vi held = loadInt (s.envHeld);
+    const vf heldValue = load (s.envHeldValue);
 
     for (int i = 0; i < s.n; ++i)
     {
@@ -260,7 +262,7 @@ void superSawRun (SawLanes& s, LaneOutput& out)
         for (int j = 0; j < 6; ++j)
             g[j] = update != 0 ? load (fresh[j]) : g[j];
 
-        const vf scale = load (s.env[i]) * level;
+        const vf scale = (held != 0 ? heldValue : load (s.env[i])) * level;
         // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
         const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
         ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;

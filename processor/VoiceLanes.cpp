@@ -152,7 +152,8 @@ struct LaneRender
     // Returns the sample after which the envelope is idle (n when it stays active); a voice's
     // envelope only ends in its release, where every value before the end is above 0. With
     // attacking, also whether the envelope still rises after each sample (nextEnvelope's flag).
-    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n)
+    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n,
+                              float* heldValue = nullptr)
     {
         float values[kChunk];
         std::fill (values, values + n, 1.0f);
@@ -166,8 +167,16 @@ struct LaneRender
                 if (values[i] <= 0.0f)
                     end = i;
 
-        for (int i = 0; i < n; ++i)
-            env[i][l] = i <= end ? values[i] : 0.0f;
+        bool held = heldValue != nullptr && end == n;
+        for (int i = 1; i < n && held; ++i)
+            held = values[i] == values[0];
+        if (held)
+            *heldValue = values[0];
+        else
+            for (int i = 0; i < n; ++i)
+                env[i][l] = i <= end ? values[i] : 0.0f;
+        if (heldValue != nullptr && ! held)
+            *heldValue = -1.0f; // envelopes are never negative: not held
 
         if (attacking != nullptr)
         {
@@ -427,6 +436,9 @@ void LaneRender::superSaw (const LaneKernels& k)
     s.saws = 1;
     float lastCutoff[kLanes] {};
     bool updated[kLanes] {};
+    float vibratoFrom[kLanes]; // from the first sample of this call
+    for (int l = 0; l < count; ++l)
+        vibratoFrom[l] = voice[l]->preset->p4 > 0.3f ? chunkIndexAfter (*voice[l], 0.3f) : 1.0e9f;
 
     for (int l = 0; l < kLanes; ++l)
     {
@@ -477,7 +489,7 @@ void LaneRender::superSaw (const LaneKernels& k)
             }
 
             Voice& v = *voice[l];
-            s.vibratoFrom[l] = v.preset->p4 > 0.3f ? chunkIndexAfter (v, 0.3f) : 1.0e9f;
+            s.vibratoFrom[l] = std::max (0.0f, vibratoFrom[l] - (float) start);
             s.updateOffset[l] = (int) ((16 - v.samplesElapsed % 16) % 16);
             s.level[l] = v.sawLevel;
             s.settledConst[l] = v.pitchToHz (v.currentPitch);
@@ -490,7 +502,10 @@ void LaneRender::superSaw (const LaneKernels& k)
                 }
             }
 
-            envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
+            float heldValue = -1.0f;
+            envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n, &heldValue);
+            s.envHeld[l] = heldValue >= 0.0f ? 1 : 0;
+            s.envHeldValue[l] = heldValue;
         }
 
         k.superSawPitch (s);

@@ -71,6 +71,10 @@ struct SawLanes
     alignas (32) int updateOffset[kLanes];
 
     alignas (32) LaneBuffer env;
+    // A lane whose envelope holds one value for the whole chunk (it sustains) gives it here
+    // instead of in env.
+    alignas (32) int envHeld[kLanes];
+    alignas (32) float envHeldValue[kLanes];
     alignas (32) LaneBuffer perSampleStep;   // written by the pitch pass: f / sampleRate
     alignas (32) LaneBuffer vibratoValue;    // written by the pitch pass: semitones
 };
