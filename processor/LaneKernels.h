@@ -221,14 +221,26 @@ void superSawGains (SawLanes& s)
     }
 }
 
+// polyBlep (t, dt) given 1 / dt: a multiplication where the scalar voice divides (a rounding
+// apart), so that a sample of five saws takes one division instead of five.
+QL_LANE vf polyBlepInverse (vf t, vf dt, vf inverseDt)
+{
+    const vi low = t < dt;
+    const vf u = (low != 0 ? t : t - 1.0f) * inverseDt;
+    const vf rising = u + u - u * u - 1.0f;
+    const vf falling = u * u + u + u + 1.0f;
+    return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
+}
+
 template <int Saws>
 void superSawRun (SawLanes& s, LaneOutput& out)
 {
-    vf phase[kSawSlots], ratio[kSawSlots], toLeft[kSawSlots], toRight[kSawSlots];
+    vf phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots], toLeft[kSawSlots], toRight[kSawSlots];
     for (int j = 0; j < Saws; ++j)
     {
         phase[j] = load (s.phase[j]);
         ratio[j] = load (s.ratio[j]);
+        inverseRatio[j] = load (s.inverseRatio[j]);
         toLeft[j] = load (s.toLeft[j]);
         toRight[j] = load (s.toRight[j]);
     }
@@ -242,9 +254,16 @@ void superSawRun (SawLanes& s, LaneOutput& out)
     const vi held = loadInt (s.envHeld);
     const vf heldValue = load (s.envHeldValue);
 
+    // The chunk samples at which some lane takes new filter gains.
+    bool updates[16] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.updateOffset[l] < 16)
+            updates[s.updateOffset[l]] = true;
+
     for (int i = 0; i < s.n; ++i)
     {
         const vf step = load (s.perSampleStep[i]);
+        const vf inverseStep = 1.0f / step;
         vf sumL {}, sumR {};
         for (int j = 0; j < Saws; ++j)
         {
@@ -252,15 +271,18 @@ void superSawRun (SawLanes& s, LaneOutput& out)
             vf ph = phase[j] + inc;
             ph = ph >= 1.0f ? ph - 1.0f : ph;
             phase[j] = ph;
-            const vf saw = 2.0f * ph - 1.0f - polyBlep (ph, inc);
+            const vf saw = 2.0f * ph - 1.0f - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
             sumL += toLeft[j] * saw;
             sumR += toRight[j] * saw;
         }
 
-        const vi update = offset == splatInt (i & 15);
-        const float (&fresh)[6][kLanes] = s.newGains[i >> 4];
-        for (int j = 0; j < 6; ++j)
-            g[j] = update != 0 ? load (fresh[j]) : g[j];
+        if (updates[i & 15])
+        {
+            const vi update = offset == splatInt (i & 15);
+            const float (&fresh)[6][kLanes] = s.newGains[i >> 4];
+            for (int j = 0; j < 6; ++j)
+                g[j] = update != 0 ? load (fresh[j]) : g[j];
+        }
 
         const vf scale = (held != 0 ? heldValue : load (s.env[i])) * level;
         // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.

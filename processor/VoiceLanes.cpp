@@ -449,6 +449,7 @@ void LaneRender::superSaw (const LaneKernels& k)
         {
             s.phase[j][l] = v != nullptr ? v->sawPhase[j] : 0.0f;
             s.ratio[j][l] = v != nullptr ? v->sawRatio[j] : 1.0f;
+            s.inverseRatio[j][l] = 1.0f / s.ratio[j][l];
             s.toLeft[j][l] = v != nullptr ? v->sawLeft[j] : 0.0f;
             s.toRight[j][l] = v != nullptr ? v->sawRight[j] : 0.0f;
         }

@@ -55,6 +55,7 @@ struct SawLanes
 
     alignas (32) float phase[kSawSlots][kLanes];
     alignas (32) float ratio[kSawSlots][kLanes];
+    alignas (32) float inverseRatio[kSawSlots][kLanes];
     alignas (32) float toLeft[kSawSlots][kLanes];
     alignas (32) float toRight[kSawSlots][kLanes];
 
