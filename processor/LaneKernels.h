@@ -235,14 +235,15 @@ QL_LANE vf polyBlepInverse (vf t, vf dt, vf inverseDt)
 template <int Saws>
 void superSawRun (SawLanes& s, LaneOutput& out)
 {
-    vf phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots], toLeft[kSawSlots], toRight[kSawSlots];
+    // Every lane of a group has Saws saws: their shares of the two sums are constants (one saw
+    // takes both whole, else even saws lean left and odd ones right), which leaves the
+    // registers to the phases.
+    vf phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots];
     for (int j = 0; j < Saws; ++j)
     {
         phase[j] = load (s.phase[j]);
         ratio[j] = load (s.ratio[j]);
         inverseRatio[j] = load (s.inverseRatio[j]);
-        toLeft[j] = load (s.toLeft[j]);
-        toRight[j] = load (s.toRight[j]);
     }
 
     vf g[6];
@@ -272,8 +273,10 @@ void superSawRun (SawLanes& s, LaneOutput& out)
             ph = ph >= 1.0f ? ph - 1.0f : ph;
             phase[j] = ph;
             const vf saw = 2.0f * ph - 1.0f - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
-            sumL += toLeft[j] * saw;
-            sumR += toRight[j] * saw;
+            const float toLeft = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.8f : 0.35f);
+            const float toRight = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.35f : 0.8f);
+            sumL += toLeft * saw;
+            sumR += toRight * saw;
         }
 
         if (updates[i & 15])

@@ -450,8 +450,6 @@ void LaneRender::superSaw (const LaneKernels& k)
             s.phase[j][l] = v != nullptr ? v->sawPhase[j] : 0.0f;
             s.ratio[j][l] = v != nullptr ? v->sawRatio[j] : 1.0f;
             s.inverseRatio[j][l] = 1.0f / s.ratio[j][l];
-            s.toLeft[j][l] = v != nullptr ? v->sawLeft[j] : 0.0f;
-            s.toRight[j][l] = v != nullptr ? v->sawRight[j] : 0.0f;
         }
         loadRotor (s.vibrato, l, v != nullptr ? &v->vibratoRotor : nullptr);
         s.ic1Left[l] = v != nullptr ? v->sawFilterLeft.ic1 : 0.0f;
@@ -785,12 +783,30 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
         members[group][counts[group]++] = &v;
     }
 
+    // The saw voices by their number of saws, so that the lanes of a group share it.
+    if (counts[saws] > 1)
+    {
+        Voice* bySawCount[numVoices];
+        int n = 0;
+        for (int sawCount = 1; sawCount <= 7; ++sawCount)
+            for (int i = 0; i < counts[saws]; ++i)
+                if (members[saws][i]->sawCount == sawCount)
+                    bySawCount[n++] = members[saws][i];
+        std::copy (bySawCount, bySawCount + n, members[saws]);
+    }
+
     for (int g = 0; g < groups; ++g)
     {
-        for (int first = 0; first < counts[g]; first += kLanes)
+        for (int first = 0; first < counts[g];)
         {
+            // A saw group ends where the number of saws changes.
+            int size = std::min (kLanes, counts[g] - first);
+            if (g == saws)
+                for (int l = 1; l < size; ++l)
+                    if (members[g][first + l]->sawCount != members[g][first]->sawCount)
+                        size = l;
             LaneRender r;
-            r.count = std::min (kLanes, counts[g] - first);
+            r.count = size;
             r.left = left;
             r.right = right;
             r.numSamples = numSamples;
@@ -815,6 +831,7 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 case plucks:  r.pluck (kernels); break;
                 default:      r.samples (kernels); break;
             }
+            first += size;
         }
     }
 }

@@ -40,7 +40,7 @@ struct DecayLanes
 struct SawLanes
 {
     int n = 0;     // samples in this chunk
-    int saws = 1;  // saw slots in use by the widest lane
+    int saws = 1;  // saws of every lane
     bool anyVibrato = false; // some lane's preset has vibrato
     float inverseSampleRate = 0.0f;
 
@@ -56,8 +56,6 @@ struct SawLanes
     alignas (32) float phase[kSawSlots][kLanes];
     alignas (32) float ratio[kSawSlots][kLanes];
     alignas (32) float inverseRatio[kSawSlots][kLanes];
-    alignas (32) float toLeft[kSawSlots][kLanes];
-    alignas (32) float toRight[kSawSlots][kLanes];
 
     // The two low-pass filters share their gains; a lane takes new gains at the sample of the
     // chunk's 16-sample windows given by updateOffset.
