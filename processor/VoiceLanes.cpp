@@ -168,8 +168,13 @@ struct LaneRender
                     end = i;
 
         bool held = heldValue != nullptr && end == n;
-        for (int i = 1; i < n && held; ++i)
-            held = values[i] == values[0];
+        if (held)
+        {
+            int differ = 0; // no early exit: the loop vectorises
+            for (int i = 1; i < n; ++i)
+                differ |= values[i] != values[0] ? 1 : 0;
+            held = differ == 0;
+        }
         if (held)
             *heldValue = values[0];
         else
