@@ -325,38 +325,49 @@ int main()
                                    { "bell", 3, 3, false }, { "superSaw", 5, 0, false },
                                    { "sub808", 1, 0, false }, { "vocal", 4, 0, false },
                                    { "drumKit", 2, 0, false }, { "sample", 0, 0, true } };
-        std::printf ("Twenty voices of each kind (best of 5 runs of 2 s of audio), scalar voices and %s lanes\n",
-                     pathName (fastest));
-        std::printf ("%-16s %-16s %8s %12s %12s %14s %8s\n", "kind", "preset", "voices", "scalar us", "lanes us",
-                     "x real time", "speed-up");
+        std::printf ("Twenty voices of each kind (best of 5 runs of 2 s of audio): scalar voices, SSE2 lanes, and the\n"
+                     "path this CPU takes (%s)\n", pathName (fastest));
+        std::printf ("%-16s %-16s %8s %12s %12s %12s %14s %8s\n", "kind", "preset", "voices", "scalar us", "SSE2 us",
+                     "taken us", "x real time", "speed-up");
         double sawNanos = 0.0;
         for (const auto& k : kinds)
         {
             const auto notes = heldNotes (k.role, 20);
             ql::syn::setSimdPath (ql::syn::SimdPath::scalar);
             const auto scalar = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
+            ql::syn::setSimdPath (ql::syn::SimdPath::sse2);
+            const auto sse2 = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
             ql::syn::setSimdPath (fastest);
             const auto f = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
             const bool mono = ! k.withSample && ql::syn::presetList (k.role)[(size_t) k.preset].mono;
             const int voices = mono ? 1 : 20;
-            std::printf ("%-16s %-16s %8d %12.2f %12.2f %14.1f %7.2fx\n", k.kind,
+            std::printf ("%-16s %-16s %8d %12.2f %12.2f %12.2f %14.1f %7.2fx\n", k.kind,
                          k.withSample ? "(test sine)" : ql::syn::presetList (k.role)[(size_t) k.preset].name.toRawUTF8(),
-                         voices, scalar.microsPerBlock, f.microsPerBlock, f.realTimeFactor,
+                         voices, scalar.microsPerBlock, sse2.microsPerBlock, f.microsPerBlock, f.realTimeFactor,
                          scalar.microsPerBlock / f.microsPerBlock);
         }
 
-        // The super-saw and the reference alternately, so that both see the same machine load.
+        // The super-saw and the reference alternately, so that both see the same machine load;
+        // on each SIMD path this CPU has.
         const auto sawNotes = heldNotes (5, 20);
-        double reference = 1.0e30;
-        for (int run = 0; run < 7; ++run)
+        for (auto path : { ql::syn::SimdPath::sse2, ql::syn::SimdPath::avx2 })
         {
-            const auto f = timeVoices (5, 0, nullptr, 2.0, sawNotes);
-            sawNanos = run == 0 ? f.microsPerBlock * 1000.0 / (20 * kBlock)
-                                : std::min (sawNanos, f.microsPerBlock * 1000.0 / (20 * kBlock));
-            reference = std::min (reference, referenceNanos (fastest == ql::syn::SimdPath::avx2));
+            if (path == ql::syn::SimdPath::avx2 && fastest != ql::syn::SimdPath::avx2)
+                continue;
+            ql::syn::setSimdPath (path);
+            double reference = 1.0e30;
+            for (int run = 0; run < 7; ++run)
+            {
+                const auto f = timeVoices (5, 0, nullptr, 2.0, sawNotes);
+                sawNanos = run == 0 ? f.microsPerBlock * 1000.0 / (20 * kBlock)
+                                    : std::min (sawNanos, f.microsPerBlock * 1000.0 / (20 * kBlock));
+                reference = std::min (reference, referenceNanos (path == ql::syn::SimdPath::avx2));
+            }
+            std::printf ("Super-saw on %s: %.2f ns per voice-sample; SIMD reference loop: %.2f ns; ratio %.2f (target <= 1.5)\n",
+                         pathName (path), sawNanos, reference, sawNanos / reference);
         }
-        std::printf ("Super-saw: %.2f ns per voice-sample; SIMD reference loop (%s): %.2f ns; ratio %.2f (target <= 1.5)\n\n",
-                     sawNanos, pathName (fastest), reference, sawNanos / reference);
+        ql::syn::setSimdPath (fastest);
+        std::printf ("\n");
     }
 
     // The worst case: every track on its heaviest preset, 20 held voices (mono presets hold one),

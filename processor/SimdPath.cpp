@@ -13,7 +13,7 @@ std::atomic<int> chosenPath { -1 };
 
 SimdPath fastestSimdPath()
 {
-    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? SimdPath::avx2 : SimdPath::sse2;
+    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? SimdPath::avx2 : SimdPath::scalar;
 }
 
 SimdPath simdPath()
@@ -31,7 +31,7 @@ SimdPath simdPath()
 
 void setSimdPath (SimdPath path)
 {
-    if (path == SimdPath::avx2 && fastestSimdPath() != SimdPath::avx2)
+    if (path == SimdPath::avx2 && ! (juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3()))
         path = SimdPath::sse2;
     chosenPath.store ((int) path, std::memory_order_relaxed);
 }
