@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define LANE_TARGET avx2
+#define LANE_BYTES 32
 #include "processor/LaneKernels.h"
 
 namespace ql::syn::lanes

@@ -3,6 +3,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define LANE_TARGET sse2
+#define LANE_BYTES 16
 #include "processor/LaneKernels.h"
 
 namespace ql::syn::lanes

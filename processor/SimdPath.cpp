@@ -13,7 +13,7 @@ std::atomic<int> chosenPath { -1 };
 
 SimdPath fastestSimdPath()
 {
-    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? SimdPath::avx2 : SimdPath::scalar;
+    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? SimdPath::avx2 : SimdPath::sse2;
 }
 
 SimdPath simdPath()

@@ -11,9 +11,7 @@ enum class SimdPath : int
     avx2 = 2
 };
 
-// AVX2 when the CPU has both AVX2 and FMA, else the scalar voices: the baseline kernels work on
-// eight lanes, which the compiler splits for SSE2 into element-by-element compares and selects,
-// and so run slower than the scalar voices for most kinds (SynthBench shows both).
+// AVX2 when the CPU has both AVX2 and FMA, else SSE2.
 SimdPath fastestSimdPath();
 
 // The path every synthesiser takes; the fastest one unless set. Reading it neither locks nor

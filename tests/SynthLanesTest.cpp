@@ -168,8 +168,7 @@ TEST (SynthLanes, LibrarySampleMatchesTheScalarVoice)
 TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)
 {
     ScopedSimdPath scoped (SimdPath::avx2);
-    const bool avx2 = ql::syn::fastestSimdPath() == SimdPath::avx2;
-    EXPECT_EQ (ql::syn::simdPath(), avx2 ? SimdPath::avx2 : SimdPath::sse2);
+    EXPECT_EQ (ql::syn::simdPath(), ql::syn::fastestSimdPath());
     ql::syn::setSimdPath (SimdPath::scalar);
     EXPECT_EQ (ql::syn::simdPath(), SimdPath::scalar);
 }
