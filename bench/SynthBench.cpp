@@ -121,10 +121,12 @@ std::shared_ptr<ql::syn::Sample> makeSample()
 // The SIMD reference: the super-saw's formulas as one plain vector loop (eight voices in the
 // lanes, five detuned polyBLEP saws each, the stereo low-pass with its cutoff set every 16
 // samples, the envelope scale and the mix into two spans), nothing else. Compiled for the
-// baseline and for AVX2 with FMA like the voices' kernels.
+// baseline (four lanes per vector, twice) and for AVX2 with FMA (eight) like the voices' kernels.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float RefVector __attribute__ ((vector_size (32)));
-typedef int RefMask __attribute__ ((vector_size (32)));
+typedef float RefVector4 __attribute__ ((vector_size (16)));
+typedef int RefMask4 __attribute__ ((vector_size (16)));
+typedef float RefVector8 __attribute__ ((vector_size (32)));
+typedef int RefMask8 __attribute__ ((vector_size (32)));
 
 struct ReferenceVoices
 {
@@ -136,25 +138,26 @@ struct ReferenceVoices
 template <typename V>
 inline __attribute__ ((always_inline)) V refLoad (const float* p) { V v; __builtin_memcpy (&v, p, sizeof v); return v; }
 
-inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, float* left, float* right, int n)
+template <typename V, typename RefMask>
+inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, float* left, float* right, int n, int h)
 {
-    using V = RefVector;
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
     V phase[5], ratio[5], toL[5], toR[5], g[6];
     for (int j = 0; j < 5; ++j)
     {
-        phase[j] = refLoad<V> (r.phase[j]);
-        ratio[j] = refLoad<V> (r.ratio[j]);
-        toL[j] = refLoad<V> (r.toLeft[j]);
-        toR[j] = refLoad<V> (r.toRight[j]);
+        phase[j] = refLoad<V> (r.phase[j] + h);
+        ratio[j] = refLoad<V> (r.ratio[j] + h);
+        toL[j] = refLoad<V> (r.toLeft[j] + h);
+        toR[j] = refLoad<V> (r.toRight[j] + h);
     }
-    V ic1L = refLoad<V> (r.ic[0]), ic2L = refLoad<V> (r.ic[1]), ic1R = refLoad<V> (r.ic[2]), ic2R = refLoad<V> (r.ic[3]);
-    const V step = refLoad<V> (r.step), scale = refLoad<V> (r.scale), gl = refLoad<V> (r.gainL), gr = refLoad<V> (r.gainR);
+    V ic1L = refLoad<V> (r.ic[0] + h), ic2L = refLoad<V> (r.ic[1] + h), ic1R = refLoad<V> (r.ic[2] + h), ic2R = refLoad<V> (r.ic[3] + h);
+    const V step = refLoad<V> (r.step + h), scale = refLoad<V> (r.scale + h), gl = refLoad<V> (r.gainL + h), gr = refLoad<V> (r.gainR + h);
 
     for (int i = 0; i < n; ++i)
     {
         if ((i & 15) == 0)
         {
-            for (int l = 0; l < 8; ++l)
+            for (int l = h; l < h + width; ++l)
             {
                 ql::syn::Svf f;
                 f.setup (48000.0, r.cutoff[l], 0.1f);
@@ -164,7 +167,7 @@ inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, 
                     r.gains[j][l] = gains[j];
             }
             for (int j = 0; j < 6; ++j)
-                g[j] = refLoad<V> (r.gains[j]);
+                g[j] = refLoad<V> (r.gains[j] + h);
         }
 
         V sumL {}, sumR {};
@@ -189,7 +192,7 @@ inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, 
         ic2R = 2.0f * m2R - ic2R;
         const V outL = m2L * scale * gl, outR = m2R * scale * gr;
         float sl = 0.0f, sr = 0.0f;
-        for (int l = 0; l < 8; ++l)
+        for (int l = 0; l < width; ++l)
         {
             sl += outL[l];
             sr += outR[l];
@@ -199,17 +202,21 @@ inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, 
     }
 
     for (int j = 0; j < 5; ++j)
-        __builtin_memcpy (r.phase[j], &phase[j], sizeof (V));
-    __builtin_memcpy (r.ic[0], &ic1L, sizeof (V));
-    __builtin_memcpy (r.ic[1], &ic2L, sizeof (V));
-    __builtin_memcpy (r.ic[2], &ic1R, sizeof (V));
-    __builtin_memcpy (r.ic[3], &ic2R, sizeof (V));
+        __builtin_memcpy (r.phase[j] + h, &phase[j], sizeof (V));
+    __builtin_memcpy (r.ic[0] + h, &ic1L, sizeof (V));
+    __builtin_memcpy (r.ic[1] + h, &ic2L, sizeof (V));
+    __builtin_memcpy (r.ic[2] + h, &ic1R, sizeof (V));
+    __builtin_memcpy (r.ic[3] + h, &ic2R, sizeof (V));
 }
 
-void referenceSse2 (ReferenceVoices& r, float* left, float* right, int n) { referenceBlock (r, left, right, n); }
+void referenceSse2 (ReferenceVoices& r, float* left, float* right, int n)
+{
+    referenceBlock<RefVector4, RefMask4> (r, left, right, n, 0);
+    referenceBlock<RefVector4, RefMask4> (r, left, right, n, 4);
+}
 __attribute__ ((target ("avx2,fma"))) void referenceAvx2 (ReferenceVoices& r, float* left, float* right, int n)
 {
-    referenceBlock (r, left, right, n);
+    referenceBlock<RefVector8, RefMask8> (r, left, right, n, 0);
 }
 
 // Nanoseconds per voice-sample of the reference loop: eight voices, blocks of 512.
