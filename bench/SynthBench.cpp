@@ -2,10 +2,10 @@
 // worst case of all six tracks with 20 held voices each on their heaviest presets through full
 // strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
-#include "processor/ChannelStrip.h"
-#include "processor/SimdPath.h"
-#include "processor/Synth.h"
-#include "processor/TempoDelay.h"
+#include "processor/synth/ChannelStrip.h"
+#include "processor/synth/SimdPath.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/TempoDelay.h"
 
 #include <juce_core/juce_core.h>
 

@@ -5,7 +5,7 @@
 //
 // The formulas are those of the scalar voices in Voice.cpp, operation for operation, so a lane
 // computes what the scalar voice computes (AVX2 fuses some products and sums: a rounding apart).
-#include "processor/VoiceLanes.h"
+#include "processor/synth/VoiceLanes.h"
 
 #if ! defined (LANE_TARGET) || ! defined (LANE_BYTES)
  #error "define LANE_TARGET and LANE_BYTES (the vector width) before including LaneKernels.h"

@@ -1,7 +1,7 @@
-#include "processor/Synth.h"
-#include "processor/VoiceLanes.h"
-#include "processor/VoiceMix.h"
-#include "processor/Vowels.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
+#include "processor/synth/VoiceMix.h"
+#include "processor/synth/Vowels.h"
 
 namespace ql::syn
 {

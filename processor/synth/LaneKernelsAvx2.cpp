@@ -5,7 +5,7 @@
 
 #define LANE_TARGET avx2
 #define LANE_BYTES 32
-#include "processor/LaneKernels.h"
+#include "processor/synth/LaneKernels.h"
 
 namespace ql::syn::lanes
 {

@@ -4,7 +4,7 @@
 
 #define LANE_TARGET sse2
 #define LANE_BYTES 16
-#include "processor/LaneKernels.h"
+#include "processor/synth/LaneKernels.h"
 
 namespace ql::syn::lanes
 {

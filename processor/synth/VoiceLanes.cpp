@@ -2,8 +2,8 @@
 // hands every sample back through the same fade, silence and ending rules as Voice::mixWith.
 // Per chunk and voice the scalar side steps what is scalar by nature (the juce::ADSR, glide, the
 // saw filters' 16-sample cutoff updates); the kernels do the per-sample work of all lanes at once.
-#include "processor/Synth.h"
-#include "processor/VoiceLanes.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
 
 namespace ql::syn
 {

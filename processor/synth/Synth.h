@@ -1,10 +1,10 @@
 #pragma once
 
-#include "processor/EngineKind.h"
-#include "processor/Presets.h"
+#include "processor/synth/EngineKind.h"
+#include "processor/synth/Presets.h"
 #include "processor/Sample.h"
-#include "processor/SimdPath.h"
-#include "processor/SynthDsp.h"
+#include "processor/synth/SimdPath.h"
+#include "processor/synth/SynthDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

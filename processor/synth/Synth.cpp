@@ -1,5 +1,5 @@
-#include "processor/Synth.h"
-#include "processor/VoiceLanes.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
 
 namespace ql::syn
 {

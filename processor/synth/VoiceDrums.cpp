@@ -1,6 +1,6 @@
-#include "processor/DrumKits.h"
-#include "processor/Synth.h"
-#include "processor/VoiceMix.h"
+#include "processor/synth/DrumKits.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceMix.h"
 
 namespace ql::syn
 {

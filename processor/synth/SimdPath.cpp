@@ -1,4 +1,4 @@
-#include "processor/SimdPath.h"
+#include "processor/synth/SimdPath.h"
 
 #include <juce_core/juce_core.h>
 
