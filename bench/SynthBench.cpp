@@ -2,15 +2,17 @@
 // worst case of all six tracks with 20 held voices each on their heaviest presets through full
 // strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
-#include "processor/ChannelStrip.h"
-#include "processor/Synth.h"
-#include "processor/TempoDelay.h"
+#include "processor/synth/ChannelStrip.h"
+#include "processor/synth/SimdPath.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/TempoDelay.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -116,6 +118,152 @@ std::shared_ptr<ql::syn::Sample> makeSample()
     return s;
 }
 
+// The SIMD reference: the super-saw's formulas as one plain vector loop (eight voices in the
+// lanes, five detuned polyBLEP saws each, the stereo low-pass with its cutoff set every 16
+// samples, the envelope scale and the mix into two spans), nothing else. Compiled for the
+// baseline (four lanes per vector, twice) and for AVX2 with FMA (eight) like the voices' kernels.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float RefVector4 __attribute__ ((vector_size (16)));
+typedef int RefMask4 __attribute__ ((vector_size (16)));
+typedef float RefVector8 __attribute__ ((vector_size (32)));
+typedef int RefMask8 __attribute__ ((vector_size (32)));
+
+struct ReferenceVoices
+{
+    float phase[5][8], ratio[5][8], toLeft[5][8], toRight[5][8];
+    float ic[4][8] {}, gains[6][8] {};
+    float step[8], cutoff[8], scale[8], gainL[8], gainR[8];
+};
+
+template <typename V>
+inline __attribute__ ((always_inline)) V refLoad (const float* p) { V v; __builtin_memcpy (&v, p, sizeof v); return v; }
+
+template <typename V, typename RefMask>
+inline __attribute__ ((always_inline)) void referenceBlock (ReferenceVoices& r, float* left, float* right, int n, int h)
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (float));
+    V phase[5], ratio[5], toL[5], toR[5], g[6];
+    for (int j = 0; j < 5; ++j)
+    {
+        phase[j] = refLoad<V> (r.phase[j] + h);
+        ratio[j] = refLoad<V> (r.ratio[j] + h);
+        toL[j] = refLoad<V> (r.toLeft[j] + h);
+        toR[j] = refLoad<V> (r.toRight[j] + h);
+    }
+    V ic1L = refLoad<V> (r.ic[0] + h), ic2L = refLoad<V> (r.ic[1] + h), ic1R = refLoad<V> (r.ic[2] + h), ic2R = refLoad<V> (r.ic[3] + h);
+    const V step = refLoad<V> (r.step + h), scale = refLoad<V> (r.scale + h), gl = refLoad<V> (r.gainL + h), gr = refLoad<V> (r.gainR + h);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if ((i & 15) == 0)
+        {
+            for (int l = h; l < h + width; ++l)
+            {
+                ql::syn::Svf f;
+                f.setup (48000.0, r.cutoff[l], 0.1f);
+                float gains[6];
+                f.getGains (gains);
+                for (int j = 0; j < 6; ++j)
+                    r.gains[j][l] = gains[j];
+            }
+            for (int j = 0; j < 6; ++j)
+                g[j] = refLoad<V> (r.gains[j] + h);
+        }
+
+        V sumL {}, sumR {};
+        for (int j = 0; j < 5; ++j)
+        {
+            const V inc = step * ratio[j];
+            V ph = phase[j] + inc;
+            ph = ph >= 1.0f ? ph - 1.0f : ph;
+            phase[j] = ph;
+            const RefMask low = ph < inc;
+            const V u = (low != 0 ? ph : ph - 1.0f) / inc;
+            const V blep = low != 0 ? u + u - u * u - 1.0f : (ph > 1.0f - inc ? u * u + u + u + 1.0f : V {});
+            const V saw = 2.0f * ph - 1.0f - blep;
+            sumL += toL[j] * saw;
+            sumR += toR[j] * saw;
+        }
+        const V m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
+        ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
+        ic2L = 2.0f * m2L - ic2L;
+        const V m2R = g[0] * ic1R + g[1] * ic2R + g[2] * sumR;
+        ic1R = g[3] * ic1R + g[4] * ic2R + g[5] * sumR;
+        ic2R = 2.0f * m2R - ic2R;
+        const V outL = m2L * scale * gl, outR = m2R * scale * gr;
+        float sl = 0.0f, sr = 0.0f;
+        for (int l = 0; l < width; ++l)
+        {
+            sl += outL[l];
+            sr += outR[l];
+        }
+        left[i] += sl;
+        right[i] += sr;
+    }
+
+    for (int j = 0; j < 5; ++j)
+        __builtin_memcpy (r.phase[j] + h, &phase[j], sizeof (V));
+    __builtin_memcpy (r.ic[0] + h, &ic1L, sizeof (V));
+    __builtin_memcpy (r.ic[1] + h, &ic2L, sizeof (V));
+    __builtin_memcpy (r.ic[2] + h, &ic1R, sizeof (V));
+    __builtin_memcpy (r.ic[3] + h, &ic2R, sizeof (V));
+}
+
+void referenceSse2 (ReferenceVoices& r, float* left, float* right, int n)
+{
+    referenceBlock<RefVector4, RefMask4> (r, left, right, n, 0);
+    referenceBlock<RefVector4, RefMask4> (r, left, right, n, 4);
+}
+__attribute__ ((target ("avx2,fma"))) void referenceAvx2 (ReferenceVoices& r, float* left, float* right, int n)
+{
+    referenceBlock<RefVector8, RefMask8> (r, left, right, n, 0);
+}
+
+// Nanoseconds per voice-sample of the reference loop: eight voices, blocks of 512.
+double referenceNanos (bool avx2)
+{
+    ReferenceVoices r;
+    for (int l = 0; l < 8; ++l)
+    {
+        for (int j = 0; j < 5; ++j)
+        {
+            r.phase[j][l] = 0.1f * (float) j + 0.05f * (float) l;
+            r.ratio[j][l] = std::exp2 ((0.5f * (float) j - 1.0f) * 18.0f / 1200.0f);
+            r.toLeft[j][l] = (j & 1) == 0 ? 0.8f : 0.35f;
+            r.toRight[j][l] = (j & 1) == 0 ? 0.35f : 0.8f;
+        }
+        r.step[l] = (float) (110.0 * std::exp2 (l / 4.0) / kRate);
+        r.cutoff[l] = 900.0f + 100.0f * (float) l;
+        r.scale[l] = 0.1f;
+        r.gainL[l] = r.gainR[l] = 1.0f;
+    }
+
+    std::vector<float> left (kBlock), right (kBlock);
+    const int blocks = (int) (2.0 * kRate / kBlock);
+    double best = 1.0e30;
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            if (avx2)
+                referenceAvx2 (r, left.data(), right.data(), kBlock);
+            else
+                referenceSse2 (r, left.data(), right.data(), kBlock);
+        }
+        best = std::min (best, secondsSince (start) * 1.0e9 / ((double) blocks * kBlock * 8));
+        juce::ignoreUnused (left[3]);
+    }
+    return best;
+}
+
+const char* pathName (ql::syn::SimdPath p)
+{
+    return p == ql::syn::SimdPath::avx2 ? "AVX2+FMA" : (p == ql::syn::SimdPath::sse2 ? "SSE2" : "scalar");
+}
+
 const char* kindName (int engine)
 {
     static const char* names[] = { "pluckedString", "feltPiano", "electricPiano", "organ", "bell",
@@ -126,7 +274,9 @@ const char* kindName (int engine)
 
 int main()
 {
-    std::printf ("QUELD sound engine benchmark: %.0f Hz, blocks of %d samples\n\n", kRate, kBlock);
+    const auto fastest = ql::syn::fastestSimdPath();
+    std::printf ("QUELD sound engine benchmark: %.0f Hz, blocks of %d samples, voices on the %s path\n\n", kRate,
+                 kBlock, pathName (fastest));
 
     // One voice of every preset, and of a sample.
     std::printf ("One voice per preset (best of 9 runs of 2 s of audio)\n");
@@ -173,7 +323,8 @@ int main()
     worstSingle = std::min (worstSingle, sampleFigures.realTimeFactor);
     std::printf ("Slowest single voice: %.0fx real time (target 400x)\n\n", worstSingle);
 
-    // Twenty held voices of each kind on one synthesiser (the 808 presets are mono: one voice).
+    // Twenty held voices of each kind on one synthesiser (the 808 presets are mono: one voice),
+    // on each path, and the super-saw against the SIMD reference loop.
     {
         struct KindCase { const char* kind; int role, preset; bool withSample; };
         const KindCase kinds[] = { { "pluckedString", 0, 1, false }, { "feltPiano", 3, 0, false },
@@ -181,17 +332,48 @@ int main()
                                    { "bell", 3, 3, false }, { "superSaw", 5, 0, false },
                                    { "sub808", 1, 0, false }, { "vocal", 4, 0, false },
                                    { "drumKit", 2, 0, false }, { "sample", 0, 0, true } };
-        std::printf ("Twenty voices of each kind (best of 5 runs of 2 s of audio)\n");
-        std::printf ("%-16s %-16s %8s %12s %14s\n", "kind", "preset", "voices", "us/block", "x real time");
+        std::printf ("Twenty voices of each kind (best of 5 runs of 2 s of audio): scalar voices, SSE2 lanes, and the\n"
+                     "path this CPU takes (%s)\n", pathName (fastest));
+        std::printf ("%-16s %-16s %8s %12s %12s %12s %14s %8s\n", "kind", "preset", "voices", "scalar us", "SSE2 us",
+                     "taken us", "x real time", "speed-up");
+        double sawNanos = 0.0;
         for (const auto& k : kinds)
         {
             const auto notes = heldNotes (k.role, 20);
+            ql::syn::setSimdPath (ql::syn::SimdPath::scalar);
+            const auto scalar = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
+            ql::syn::setSimdPath (ql::syn::SimdPath::sse2);
+            const auto sse2 = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
+            ql::syn::setSimdPath (fastest);
             const auto f = bestOf (5, [&] { return timeVoices (k.role, k.preset, k.withSample ? sample : nullptr, 2.0, notes); });
             const bool mono = ! k.withSample && ql::syn::presetList (k.role)[(size_t) k.preset].mono;
-            std::printf ("%-16s %-16s %8d %12.2f %14.1f\n", k.kind,
+            const int voices = mono ? 1 : 20;
+            std::printf ("%-16s %-16s %8d %12.2f %12.2f %12.2f %14.1f %7.2fx\n", k.kind,
                          k.withSample ? "(test sine)" : ql::syn::presetList (k.role)[(size_t) k.preset].name.toRawUTF8(),
-                         mono ? 1 : 20, f.microsPerBlock, f.realTimeFactor);
+                         voices, scalar.microsPerBlock, sse2.microsPerBlock, f.microsPerBlock, f.realTimeFactor,
+                         scalar.microsPerBlock / f.microsPerBlock);
         }
+
+        // The super-saw and the reference alternately, so that both see the same machine load;
+        // on each SIMD path this CPU has.
+        const auto sawNotes = heldNotes (5, 20);
+        for (auto path : { ql::syn::SimdPath::sse2, ql::syn::SimdPath::avx2 })
+        {
+            if (path == ql::syn::SimdPath::avx2 && fastest != ql::syn::SimdPath::avx2)
+                continue;
+            ql::syn::setSimdPath (path);
+            double reference = 1.0e30;
+            for (int run = 0; run < 7; ++run)
+            {
+                const auto f = timeVoices (5, 0, nullptr, 2.0, sawNotes);
+                sawNanos = run == 0 ? f.microsPerBlock * 1000.0 / (20 * kBlock)
+                                    : std::min (sawNanos, f.microsPerBlock * 1000.0 / (20 * kBlock));
+                reference = std::min (reference, referenceNanos (path == ql::syn::SimdPath::avx2));
+            }
+            std::printf ("Super-saw on %s: %.2f ns per voice-sample; SIMD reference loop: %.2f ns; ratio %.2f (target <= 1.5)\n",
+                         pathName (path), sawNanos, reference, sawNanos / reference);
+        }
+        ql::syn::setSimdPath (fastest);
         std::printf ("\n");
     }
 

@@ -3,7 +3,7 @@
 #include "engine/Progressions.h"
 #include "engine/PromptParser.h"
 #include "engine/Seeds.h"
-#include "processor/Presets.h"
+#include "processor/synth/Presets.h"
 #include "processor/QueldProcessor.h"
 
 namespace ql

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/Session.h"
-#include "processor/ChannelStrip.h"
+#include "processor/synth/ChannelStrip.h"
 #include "processor/Sample.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 // became non-finite (a NaN in, a setting out of range) is back to finite sound by the next
 // block, with no prepareToPlay in between.
 #include "tests/PlaybackSupport.h"
-#include "processor/ChannelStrip.h"
-#include "processor/TempoDelay.h"
+#include "processor/synth/ChannelStrip.h"
+#include "processor/synth/TempoDelay.h"
 
 #include <limits>
 

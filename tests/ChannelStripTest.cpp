@@ -1,7 +1,7 @@
 // Channel strip: filter bypass, drive, chorus, volume ramp, width, pan and sends, measured.
 #include "tests/TestSupport.h"
 
-#include "processor/ChannelStrip.h"
+#include "processor/synth/ChannelStrip.h"
 
 #include <cmath>
 #include <vector>

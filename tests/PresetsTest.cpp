@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "processor/Presets.h"
+#include "processor/synth/Presets.h"
 
 using ql::syn::EngineKind;
 using ql::syn::presetList;

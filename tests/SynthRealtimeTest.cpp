@@ -3,8 +3,8 @@
 #include "tests/SynthTestSupport.h"
 #include "tests/TestSupport.h"
 
-#include "processor/ChannelStrip.h"
-#include "processor/TempoDelay.h"
+#include "processor/synth/ChannelStrip.h"
+#include "processor/synth/TempoDelay.h"
 
 TEST (SynthRealtime, CounterSeesAllocations)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/AudioMeasure.h"
-#include "processor/Synth.h"
+#include "processor/synth/Synth.h"
 
 #include <memory>
 

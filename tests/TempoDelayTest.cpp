@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "processor/TempoDelay.h"
+#include "processor/synth/TempoDelay.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentPaintSupport.h"
-#include "processor/Presets.h"
+#include "processor/synth/Presets.h"
 
 namespace qlui
 {

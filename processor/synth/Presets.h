@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/EngineKind.h"
+#include "processor/synth/EngineKind.h"
 
 #include <juce_core/juce_core.h>
 

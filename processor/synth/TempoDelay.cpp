@@ -1,4 +1,4 @@
-#include "processor/TempoDelay.h"
+#include "processor/synth/TempoDelay.h"
 #include "processor/Finite.h"
 
 #include <algorithm>

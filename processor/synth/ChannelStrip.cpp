@@ -1,4 +1,4 @@
-#include "processor/ChannelStrip.h"
+#include "processor/synth/ChannelStrip.h"
 #include "processor/Finite.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-#include "processor/Synth.h"
-#include "processor/VoiceMix.h"
-#include "processor/Vowels.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
+#include "processor/synth/VoiceMix.h"
+#include "processor/synth/Vowels.h"
 
 namespace ql::syn
 {
@@ -205,6 +206,7 @@ void Voice::start (const Preset* newPreset, const std::shared_ptr<Sample>& newSa
             dropDecay.start (0.035, sampleRate);
             levelDecay.start (p.p1, sampleRate);
             clickDecay.start (0.003, sampleRate);
+            clickRotor.start (2200.0, sampleRate);
             break;
         }
 
@@ -503,24 +505,7 @@ float Voice::renderSuperSaw (float t)
     }
 
     if (samplesElapsed % 16 == 1)
-    {
-        // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
-        if (settledHz != sawTiltHz)
-        {
-            sawTiltHz = settledHz;
-            sawPitchTilt = std::pow (settledHz / 261.0f, 0.3f);
-        }
-        float tilt = sawPitchTilt;
-        if (vibrato != 0.0f)
-            tilt *= exp2Small (0.3f * vibrato * (1.0f / 12.0f));
-
-        const float filterEnvelope = (float) sawEnvelopeValue;
-        sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
-
-        const float cutoff = sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
-        sawFilterLeft.setup (sampleRate, cutoff, p.p7);
-        sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
-    }
+        updateSawFilter (settledHz, vibrato);
 
     const float env = nextEnvelope();
     const float scale = env * sawLevel;
@@ -532,6 +517,32 @@ float Voice::renderSuperSaw (float t)
         active = false;
 
     return out;
+}
+
+void Voice::updateSawFilter (float settledHz, float vibrato)
+{
+    sawFilterLeft.setup (sampleRate, nextSawCutoff (settledHz, vibrato), preset->p7);
+    sawFilterRight.setCoefficients (sawFilterLeft.g, sawFilterLeft.k);
+}
+
+float Voice::nextSawCutoff (float settledHz, float vibrato)
+{
+    const Preset& p = *preset;
+
+    // (f / 261)^0.3 = (settled / 261)^0.3 x 2^(0.3 v / 12): the power only runs when the pitch moves.
+    if (settledHz != sawTiltHz)
+    {
+        sawTiltHz = settledHz;
+        sawPitchTilt = std::pow (settledHz / 261.0f, 0.3f);
+    }
+    float tilt = sawPitchTilt;
+    if (vibrato != 0.0f)
+        tilt *= exp2Small (0.3f * vibrato * (1.0f / 12.0f));
+
+    const float filterEnvelope = (float) sawEnvelopeValue;
+    sawEnvelopeValue = sawEnvelopeValue < 1.0e-30 ? 0.0 : sawEnvelopeValue * sawEnvelopeStep;
+
+    return sawCutoffBase * (1.0f + 6.0f * p.p3 * filterEnvelope * velocity) * tilt;
 }
 
 float Voice::render808 (float t)
@@ -564,6 +575,62 @@ float Voice::render808 (float t)
         active = false;
 
     return y * level * releaseLevel * (0.45f * velocity + 0.55f) * 0.34f;
+}
+
+void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd, const lanes::LaneKernels& kernels)
+{
+    // The recurrences sample by sample (pitch, phase, decays, release), the wave shaping of
+    // the whole chunk at once.
+    const Preset& p = *preset;
+    const float gain = (0.45f * velocity + 0.55f) * 0.34f;
+    lanes::ShapeLanes shape;
+    shape.drive = 7.0f * p.p0 + 1.0f;
+    shape.norm = driveNorm;
+    engineEnd = n;
+    int m = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+        glide();
+
+        float f = pitchToHz (currentPitch);
+        const float drop = p.p2 * dropDecay.next();
+        if (std::abs (drop) > 1.0e-6f)
+            f *= std::exp2 (drop * (1.0f / 12.0f));
+        phase[0] += f * inverseSampleRate;
+        wrapPhase (phase[0]);
+        shape.phase[i] = phase[0];
+
+        const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
+        // The click's envelope is above 0 from the first sample until it underflows to 0 for
+        // good: its sine turns exactly while it is heard.
+        const float clickEnv = clickDecay.next();
+        shape.click[i] = clickEnv > 0.0f ? clickEnv * clickRotor.next() * p.p4 * 0.5f : 0.0f;
+
+        bool ends = false;
+        if (releasing)
+        {
+            releaseLevel *= releaseFactor;
+            ends = releaseLevel < 1.0e-4f;
+        }
+        ends = ends || level < 1.0e-4f;
+        shape.gain[i] = level * releaseLevel * gain;
+
+        if (ends)
+        {
+            engineEnd = i;
+            m = i + 1;
+            break;
+        }
+    }
+
+    for (int i = m; i < lanes::kChunk; ++i)
+        shape.phase[i] = shape.click[i] = shape.gain[i] = 0.0f;
+    shape.n = m;
+    kernels.shape808 (shape);
+    for (int i = 0; i < n; ++i)
+        out[i * stride] = i < m ? shape.out[i] : 0.0f;
 }
 
 float Voice::renderVocal (float t)

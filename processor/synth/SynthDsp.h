@@ -123,6 +123,18 @@ struct Svf
         return m2;
     }
 
+    // The six per-sample gains in the order low1, low2, lowX, band1, band2, bandX, for code
+    // that runs the filter elsewhere (the voice lanes).
+    void getGains (float* gains) const
+    {
+        gains[0] = lowFrom1;
+        gains[1] = lowFrom2;
+        gains[2] = lowFromX;
+        gains[3] = band1From1;
+        gains[4] = band1From2;
+        gains[5] = band1FromX;
+    }
+
 private:
     void deriveStateGains()
     {
@@ -207,6 +219,42 @@ inline float exp2Near (float x)
 {
     const float y = x * 0.6931471806f;
     return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
+}
+
+// sin x for |x| up to a few hundred, within a few float roundings of std::sin: reduced by
+// multiples of pi/2 in three parts, then minimax polynomials of sin and cos on |r| <= pi/4.
+inline float sinApprox (float x)
+{
+    const float scaled = x * 0.636619772f;
+    const int q = (int) (scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+    const float qf = (float) q;
+    float r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const float r2 = r * r;
+    const float result = (q & 1) != 0
+        ? 1.0f - 0.5f * r2 + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f))
+        : r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    return (q & 2) != 0 ? -result : result;
+}
+
+// tanh in single precision without exp: a rational minimax fit (odd degree 13 over even
+// degree 6) on |x| <= 7.9, past which tanh is 1 to within a float rounding.
+inline float tanhFloat (float x)
+{
+    const float c = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = c * c;
+    float p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = c * p;
+    float q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
 }
 
 // tanh to single precision at a fraction of the library's float tanh cost: one double exp.

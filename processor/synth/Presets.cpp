@@ -1,4 +1,4 @@
-#include "processor/Presets.h"
+#include "processor/synth/Presets.h"
 
 namespace ql::syn
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Session.h"
-#include "processor/SynthDsp.h"
+#include "processor/synth/SynthDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

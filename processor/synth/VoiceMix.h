@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Synth.h"
+#include "processor/synth/Synth.h"
 
 namespace ql::syn
 {

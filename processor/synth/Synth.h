@@ -1,9 +1,10 @@
 #pragma once
 
-#include "processor/EngineKind.h"
-#include "processor/Presets.h"
+#include "processor/synth/EngineKind.h"
+#include "processor/synth/Presets.h"
 #include "processor/Sample.h"
-#include "processor/SynthDsp.h"
+#include "processor/synth/SimdPath.h"
+#include "processor/synth/SynthDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,6 +14,11 @@
 
 namespace ql::syn
 {
+namespace lanes
+{
+struct LaneKernels;
+}
+
 // The track settings a voice start reads from its synthesiser.
 struct VoiceStartSettings
 {
@@ -145,8 +151,23 @@ public:
     ExpDecay kickPitchDecay, kickClickDecay, kickToneDecay;
     float kickDriveNorm = 1.0f;
     SineRotor vibratoRotor;                        // superSaw, vocal
+    // The block-wise drums: their exp (-t / tau) and fixed-frequency sines as recurrences.
+    ExpDecay drumDecay[3];
+    SineRotor drumSine[2];
+    ExpDecay clapDecay[4];      // the clap's three bursts and its tail, each from its start
+    bool clapStarted[4] {};
+
+    // The drum of the next n samples as renderDrum (t) x 0.36 gives them, into out[i x stride];
+    // engineEnd becomes the first sample past the drum's length (n when it is not reached).
+    void renderDrumChunk (float* out, int stride, int n, int& engineEnd);
+
+    // The 808 the same way, its click sine a recurrence.
+    SineRotor clickRotor;
+    void render808Chunk (float* out, int stride, int n, int& engineEnd, const lanes::LaneKernels& kernels);
 
 private:
+    friend struct LaneRender; // fills the voice lanes from voices and back
+
     float noise()
     {
         noiseSeed = noiseSeed * 1664525u + 1013904223u;
@@ -182,6 +203,10 @@ private:
     float renderFm();
     float renderOrgan();
     float renderSuperSaw (float t);
+    // The cutoff update of the saw filters, every 16 samples.
+    void updateSawFilter (float settledHz, float vibrato);
+    // Its cutoff, stepping the filter envelope.
+    float nextSawCutoff (float settledHz, float vibrato);
     float render808 (float t);
     float renderVocal (float t);
     float renderSample();
@@ -219,5 +244,7 @@ public:
 
 private:
     void renderVoice (Voice& v, float* left, float* right, int numSamples);
+    // Voices of the kinds with lane kernels, side by side; the others one at a time.
+    void renderLanes (const lanes::LaneKernels& kernels, float* left, float* right, int numSamples);
 };
 }

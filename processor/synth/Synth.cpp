@@ -1,10 +1,12 @@
-#include "processor/Synth.h"
+#include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
 
 namespace ql::syn
 {
 void Synth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    simdPath(); // settles the path off the audio thread
     for (auto& v : voices)
         v.prepare (newSampleRate);
 }
@@ -114,9 +116,16 @@ void Synth::render (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    for (auto& v : voices)
-        if (v.active)
-            renderVoice (v, left, right, numSamples);
+    const auto path = simdPath();
+    if (path == SimdPath::scalar)
+    {
+        for (auto& v : voices)
+            if (v.active)
+                renderVoice (v, left, right, numSamples);
+        return;
+    }
+
+    renderLanes (path == SimdPath::avx2 ? lanes::avx2Kernels() : lanes::sse2Kernels(), left, right, numSamples);
 }
 
 void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)

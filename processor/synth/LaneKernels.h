@@ -1,0 +1,810 @@
+// The lane kernels, written once on the compiler's vector types and compiled by
+// LaneKernelsSse2.cpp and LaneKernelsAvx2.cpp, each under its own namespace (LANE_TARGET) and
+// with its own instruction set. Everything here has internal linkage: nothing compiled for AVX2
+// can stand in for a baseline function at link time.
+//
+// The formulas are those of the scalar voices in Voice.cpp, operation for operation, so a lane
+// computes what the scalar voice computes (AVX2 fuses some products and sums: a rounding apart).
+#include "processor/synth/VoiceLanes.h"
+
+#if ! defined (LANE_TARGET) || ! defined (LANE_BYTES)
+ #error "define LANE_TARGET and LANE_BYTES (the vector width) before including LaneKernels.h"
+#endif
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace ql::syn::lanes::LANE_TARGET
+{
+namespace
+{
+// The lanes a vector holds: the eight of a group at once with AVX2, four at a time with SSE2
+// (wider vectors than the instruction set has are split by the compiler, compares and selects
+// element by element). Each kernel runs over the group's lanes W at a time.
+constexpr int W = LANE_BYTES / 4;
+typedef float vf __attribute__ ((vector_size (LANE_BYTES)));
+typedef int vi __attribute__ ((vector_size (LANE_BYTES)));
+typedef std::uint32_t vu __attribute__ ((vector_size (LANE_BYTES)));
+typedef float vfh __attribute__ ((vector_size (LANE_BYTES / 2)));
+typedef int vih __attribute__ ((vector_size (LANE_BYTES / 2)));
+typedef double vdh __attribute__ ((vector_size (LANE_BYTES)));
+typedef long long vlh __attribute__ ((vector_size (LANE_BYTES)));
+
+#if LANE_BYTES == 32
+ #define QL_WHOLE 0, 1, 2, 3, 4, 5, 6, 7
+ #define QL_LOW 0, 1, 2, 3
+ #define QL_HIGH 4, 5, 6, 7
+#else
+ #define QL_WHOLE 0, 1, 2, 3
+ #define QL_LOW 0, 1
+ #define QL_HIGH 2, 3
+#endif
+
+// W doubles as two halves: one vector twice the width would be split through the stack.
+struct vd
+{
+    vdh lo, hi;
+};
+
+#define QL_LANE inline __attribute__ ((always_inline))
+
+QL_LANE vf load (const float* p) { vf v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vi loadInt (const int* p) { vi v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vu loadSeed (const std::uint32_t* p) { vu v; __builtin_memcpy (&v, p, sizeof v); return v; }
+QL_LANE vd loadDouble (const double* p)
+{
+    vd v;
+    __builtin_memcpy (&v.lo, p, sizeof v.lo);
+    __builtin_memcpy (&v.hi, p + W / 2, sizeof v.hi);
+    return v;
+}
+QL_LANE void store (float* p, vf v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeInt (int* p, vi v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeSeed (std::uint32_t* p, vu v) { __builtin_memcpy (p, &v, sizeof v); }
+QL_LANE void storeDouble (double* p, vd v)
+{
+    __builtin_memcpy (p, &v.lo, sizeof v.lo);
+    __builtin_memcpy (p + W / 2, &v.hi, sizeof v.hi);
+}
+QL_LANE vf toFloat (vd v)
+{
+    const vfh lo = __builtin_convertvector (v.lo, vfh), hi = __builtin_convertvector (v.hi, vfh);
+    return __builtin_shufflevector (lo, hi, QL_WHOLE);
+}
+QL_LANE vf splat (float x) { return vf {} + x; }
+QL_LANE vi splatInt (int x) { return vi {} + x; }
+
+constexpr float twoPi = 6.283185307f;
+
+// p -= (int) p once it has reached 1, as the scalar wrapPhase.
+QL_LANE vf wrapPhase (vf p)
+{
+    const vf whole = __builtin_convertvector (__builtin_convertvector (p, vi), vf);
+    return p >= 1.0f ? p - whole : p;
+}
+
+// sin x for |x| up to a few hundred: reduced by multiples of pi/2 in three parts, then the
+// minimax polynomials of sin and cos on |r| <= pi/4 (within a few float roundings of sinf).
+QL_LANE vf sinOf (vf x)
+{
+    const vf scaled = x * 0.636619772f;
+    const vi q = __builtin_convertvector (scaled + (scaled >= 0.0f ? splat (0.5f) : splat (-0.5f)), vi);
+    const vf qf = __builtin_convertvector (q, vf);
+    vf r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const vf r2 = r * r;
+    const vf s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const vf c = 1.0f - 0.5f * r2
+               + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    const vf result = (q & 1) != 0 ? c : s;
+    return (q & 2) != 0 ? -result : result;
+}
+
+// exp (-t / tau) at the next sample, as ExpDecay::next.
+QL_LANE vdh decayStep (vdh value, vdh factor)
+{
+    value *= factor;
+    return value < 1.0e-30 ? vdh {} : value;
+}
+
+QL_LANE vf nextDecay (vd& value, vd factor)
+{
+    const vf v = toFloat (value);
+    value.lo = decayStep (value.lo, factor.lo);
+    value.hi = decayStep (value.hi, factor.hi);
+    return v;
+}
+
+// The next sine of a rotated phasor, as SineRotor::next.
+QL_LANE void rotorStep (vdh& c, vdh& s, vdh rc, vdh rs)
+{
+    const vdh nc = c * rc - s * rs;
+    s = s * rc + c * rs;
+    c = nc;
+}
+
+QL_LANE vf nextRotor (vd& c, vd& s, vd rc, vd rs)
+{
+    rotorStep (c.lo, s.lo, rc.lo, rs.lo);
+    rotorStep (c.hi, s.hi, rc.hi, rs.hi);
+    return toFloat (s);
+}
+
+// The voices' noise generator, one per lane.
+QL_LANE vf nextNoise (vu& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return __builtin_convertvector ((vi) seed, vf) * (1.0f / 2147483648.0f);
+}
+
+QL_LANE vf exp2Small (vf x)
+{
+    const vf y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+
+QL_LANE vf exp2Near (vf x)
+{
+    const vf y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
+}
+
+// polyBlep (t, dt) with one division: the two ends of the cycle share it.
+QL_LANE vf polyBlep (vf t, vf dt)
+{
+    const vi low = t < dt;
+    const vf u = (low != 0 ? t : t - 1.0f) / dt;
+    const vf rising = u + u - u * u - 1.0f;
+    const vf falling = u * u + u + u + 1.0f;
+    return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
+}
+
+// Records i as the end of every lane whose condition holds and that has not ended yet.
+QL_LANE void markEnd (vi& endAt, vi condition, int i, int n)
+{
+    endAt = (condition != 0 && endAt == n) ? splatInt (i) : endAt;
+}
+
+void superSawPitch (SawLanes& s, int h)
+{
+    vd c = loadDouble (s.vibrato.c + h), sn = loadDouble (s.vibrato.s + h);
+    const vd rc = loadDouble (s.vibrato.rc + h), rs = loadDouble (s.vibrato.rs + h);
+    const vf from = load (s.vibratoFrom + h);
+    const float isr = s.inverseSampleRate;
+    const vf settledConst = load (s.settledConst + h);
+    const bool glides = s.anyGlide;
+
+    if (! s.anyVibrato)
+    {
+        // No lane takes vibrato (its preset has none): the rotors are never read.
+        for (int i = 0; i < s.n; ++i)
+        {
+            store (s.perSampleStep[i] + h, (glides ? load (s.settledHz[i] + h) : settledConst) * isr);
+            store (s.vibratoValue[i] + h, vf {});
+        }
+        return;
+    }
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf wave = nextRotor (c, sn, rc, rs);
+        const vf vibrato = splat ((float) i) >= from ? 0.06f * wave : vf {};
+        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
+        const vf f = (glides ? load (s.settledHz[i] + h) : settledConst) * exp2Small (vibrato * (1.0f / 12.0f));
+        store (s.perSampleStep[i] + h, f * isr);
+        store (s.vibratoValue[i] + h, vibrato);
+    }
+
+    storeDouble (s.vibrato.c + h, c);
+    storeDouble (s.vibrato.s + h, sn);
+}
+
+// tan x for 0 < x < pi / 2, from the sine and cosine polynomials of sinOf.
+QL_LANE vf tanOf (vf x)
+{
+    const vi q = __builtin_convertvector (x * 0.636619772f + 0.5f, vi);
+    const vf qf = __builtin_convertvector (q, vf);
+    vf r = x - qf * 1.5703125f;
+    r = r - qf * 4.837512969970703125e-4f;
+    r = r - qf * 7.54978995489188216e-8f;
+    const vf r2 = r * r;
+    const vf s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const vf c = 1.0f - 0.5f * r2
+               + r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    return (q & 1) != 0 ? -c / s : s / c;
+}
+
+// Svf::setup and its gains for every window's cutoff, all lanes at once.
+void superSawGains (SawLanes& s, int h)
+{
+    const float rate = s.sampleRate;
+    const vf k = load (s.damping + h);
+    for (int w = 0; w < (s.n + 15) / 16; ++w)
+    {
+        vf f = load (s.newCutoff[w] + h);
+        f = f < 20.0f ? splat (20.0f) : f;
+        f = f > 0.45f * rate ? splat (0.45f * rate) : f;
+        const vf g = tanOf (f * (3.14159265358979f / rate));
+        const vf a1 = 1.0f / (1.0f + g * (g + k));
+        const vf a2 = g * a1;
+        store (s.newGains[w][0] + h, g * a1);
+        store (s.newGains[w][1] + h, 1.0f - g * a2);
+        store (s.newGains[w][2] + h, g * a2);
+        store (s.newGains[w][3] + h, 2.0f * a1 - 1.0f);
+        store (s.newGains[w][4] + h, -2.0f * a2);
+        store (s.newGains[w][5] + h, 2.0f * a2);
+    }
+}
+
+// polyBlep (t, dt) given 1 / dt: a multiplication where the scalar voice divides (a rounding
+// apart), so that a sample of five saws takes one division instead of five.
+QL_LANE vf polyBlepInverse (vf t, vf dt, vf inverseDt)
+{
+    const vi low = t < dt;
+    const vf u = (low != 0 ? t : t - 1.0f) * inverseDt;
+    const vf rising = u + u - u * u - 1.0f;
+    const vf falling = u * u + u + u + 1.0f;
+    return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
+}
+
+template <int Saws>
+void superSawRun (SawLanes& s, LaneOutput& out, int h)
+{
+    // Every lane of a group has Saws saws: their shares of the two sums are constants (one saw
+    // takes both whole, else even saws lean left and odd ones right), which leaves the
+    // registers to the phases.
+    vf phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots];
+    for (int j = 0; j < Saws; ++j)
+    {
+        phase[j] = load (s.phase[j] + h);
+        ratio[j] = load (s.ratio[j] + h);
+        inverseRatio[j] = load (s.inverseRatio[j] + h);
+    }
+
+    vf g[6];
+    for (int j = 0; j < 6; ++j)
+        g[j] = load (s.gains[j] + h);
+    vf ic1L = load (s.ic1Left + h), ic2L = load (s.ic2Left + h), ic1R = load (s.ic1Right + h), ic2R = load (s.ic2Right + h);
+    const vi offset = loadInt (s.updateOffset + h);
+    const vf level = load (s.level + h);
+    const vi held = loadInt (s.envHeld + h);
+    const vf heldValue = load (s.envHeldValue + h);
+
+    // The chunk samples at which some lane takes new filter gains.
+    bool updates[16] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.updateOffset[l] < 16)
+            updates[s.updateOffset[l]] = true;
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf step = load (s.perSampleStep[i] + h);
+        const vf inverseStep = 1.0f / step;
+        vf sumL {}, sumR {};
+        for (int j = 0; j < Saws; ++j)
+        {
+            const vf inc = step * ratio[j];
+            vf ph = phase[j] + inc;
+            ph = ph >= 1.0f ? ph - 1.0f : ph;
+            phase[j] = ph;
+            const vf saw = 2.0f * ph - 1.0f - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
+            const float toLeft = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.8f : 0.35f);
+            const float toRight = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.35f : 0.8f);
+            sumL += toLeft * saw;
+            sumR += toRight * saw;
+        }
+
+        if (updates[i & 15])
+        {
+            const vi update = offset == splatInt (i & 15);
+            const float (&fresh)[6][kLanes] = s.newGains[i >> 4];
+            for (int j = 0; j < 6; ++j)
+                g[j] = update != 0 ? load (fresh[j] + h) : g[j];
+        }
+
+        const vf scale = (held != 0 ? heldValue : load (s.env[i] + h)) * level;
+        // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
+        const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
+        ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
+        ic2L = 2.0f * m2L - ic2L;
+        const vf m2R = g[0] * ic1R + g[1] * ic2R + g[2] * sumR;
+        ic1R = g[3] * ic1R + g[4] * ic2R + g[5] * sumR;
+        ic2R = 2.0f * m2R - ic2R;
+
+        store (out.right[i] + h, m2R * scale);
+        store (out.left[i] + h, m2L * scale);
+    }
+
+    for (int j = 0; j < Saws; ++j)
+        store (s.phase[j] + h, phase[j]);
+    for (int j = 0; j < 6; ++j)
+        store (s.gains[j] + h, g[j]);
+    store (s.ic1Left + h, ic1L);
+    store (s.ic2Left + h, ic2L);
+    store (s.ic1Right + h, ic1R);
+    store (s.ic2Right + h, ic2R);
+    storeInt (out.endAt + h, splatInt (s.n));
+}
+
+void superSaw (SawLanes& s, LaneOutput& out, int h)
+{
+    switch (s.saws)
+    {
+        case 1: return superSawRun<1> (s, out, h);
+        case 2: return superSawRun<2> (s, out, h);
+        case 3: return superSawRun<3> (s, out, h);
+        case 4: return superSawRun<4> (s, out, h);
+        case 5: return superSawRun<5> (s, out, h);
+        case 6: return superSawRun<6> (s, out, h);
+        default: return superSawRun<7> (s, out, h);
+    }
+}
+
+void fm (FmLanes& s, LaneOutput& out, int h)
+{
+    const vf step = load (s.step + h), ratio = load (s.modulatorRatio + h), depth = load (s.indexDepth + h);
+    const vf tineLevel = load (s.tineLevel + h), velocity = load (s.velocity + h);
+    vf carrier = load (s.phase[0] + h), modulator = load (s.phase[1] + h), tinePhase = load (s.phase[2] + h);
+    vd index = loadDouble (s.index.value + h), tine = loadDouble (s.tine.value + h), amp = loadDouble (s.amp.value + h);
+    const vd indexFactor = loadDouble (s.index.factor + h), tineFactor = loadDouble (s.tine.factor + h),
+             ampFactor = loadDouble (s.amp.factor + h);
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const vf idx = 0.25f + depth * nextDecay (index, indexFactor);
+        modulator = wrapPhase (modulator + ratio * step);
+        carrier = wrapPhase (carrier + step);
+        vf g = sinOf (sinOf (twoPi * modulator) * idx + twoPi * carrier);
+
+        // Bells carry a tine level of 0: their sum is left as it is.
+        tinePhase = wrapPhase (tinePhase + 7.0f * step);
+        const vf t = nextDecay (tine, tineFactor);
+        g += tineLevel * t * sinOf (twoPi * tinePhase);
+
+        const vf decay = nextDecay (amp, ampFactor);
+        const vf env = load (s.env[i] + h);
+        markEnd (endAt, load (s.attacking[i] + h) == 0.0f && env * decay < 1.0e-4f, i, n);
+        store (out.left[i] + h, env * decay * g * velocity * 0.2f);
+    }
+
+    store (s.phase[0] + h, carrier);
+    store (s.phase[1] + h, modulator);
+    store (s.phase[2] + h, tinePhase);
+    storeDouble (s.index.value + h, index);
+    storeDouble (s.tine.value + h, tine);
+    storeDouble (s.amp.value + h, amp);
+    storeInt (out.endAt + h, endAt);
+}
+
+template <int Partials>
+void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
+{
+    vf rc[kPartials], rs[kPartials], x[kPartials], y[kPartials], amp[kPartials], decay[kPartials];
+    for (int k = 0; k < Partials; ++k)
+    {
+        rc[k] = load (s.rotCos[k] + h);
+        rs[k] = load (s.rotSin[k] + h);
+        x[k] = load (s.x[k] + h);
+        y[k] = load (s.y[k] + h);
+        amp[k] = load (s.amp[k] + h);
+        decay[k] = load (s.decay[k] + h);
+    }
+    vf hammer = load (s.hammer + h);
+    const vf velocity = load (s.velocity + h);
+    vu seed = loadSeed (s.seed + h);
+    vd hammerDecay = loadDouble (s.hammerDecay.value + h);
+    const vd hammerFactor = loadDouble (s.hammerDecay.factor + h);
+    const int n = s.n;
+
+    // The chunk samples at which some lane pulls its phasors back onto the unit circle.
+    bool renormalises[kChunk] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.renormaliseOffset[l] < n)
+            renormalises[s.renormaliseOffset[l]] = true;
+    const vi renormaliseAt = loadInt (s.renormaliseOffset + h);
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf sum {};
+        for (int k = 0; k < Partials; ++k)
+        {
+            const vf ny = x[k] * rs[k] + y[k] * rc[k];
+            x[k] = x[k] * rc[k] - y[k] * rs[k];
+            y[k] = ny;
+            sum += amp[k] * ny;
+            amp[k] *= decay[k];
+        }
+
+        if (renormalises[i])
+        {
+            const vi due = renormaliseAt == splatInt (i);
+            for (int k = 0; k < Partials; ++k)
+            {
+                const vf square = x[k] * x[k] + y[k] * y[k];
+                vf len;
+                for (int l = 0; l < W; ++l)
+                    len[l] = __builtin_sqrtf (square[l]);
+                const vi scale = due != 0 && len > 0.0f;
+                x[k] = scale != 0 ? x[k] / len : x[k];
+                y[k] = scale != 0 ? y[k] / len : y[k];
+            }
+        }
+
+        hammer += (nextNoise (seed) - hammer) * 0.25f;
+        store (s.hammerAfter[i] + h, hammer);
+
+        const vf hd = nextDecay (hammerDecay, hammerFactor);
+        const vf env = load (s.env[i] + h);
+        store (out.left[i] + h, env * (sum + hd * hammer * 0.4f * velocity) * velocity * 0.2f);
+    }
+
+    for (int k = 0; k < Partials; ++k)
+    {
+        store (s.x[k] + h, x[k]);
+        store (s.y[k] + h, y[k]);
+        store (s.amp[k] + h, amp[k]);
+    }
+    store (s.hammer + h, hammer);
+    storeSeed (s.seed + h, seed);
+    storeDouble (s.hammerDecay.value + h, hammerDecay);
+    storeInt (out.endAt + h, splatInt (n));
+}
+
+void feltPiano (PianoLanes& s, LaneOutput& out, int h)
+{
+    switch (s.partials)
+    {
+        case 0:
+        case 1: return feltPianoRun<1> (s, out, h);
+        case 2: return feltPianoRun<2> (s, out, h);
+        case 3: return feltPianoRun<3> (s, out, h);
+        case 4: return feltPianoRun<4> (s, out, h);
+        case 5: return feltPianoRun<5> (s, out, h);
+        case 6: return feltPianoRun<6> (s, out, h);
+        case 7: return feltPianoRun<7> (s, out, h);
+        case 8: return feltPianoRun<8> (s, out, h);
+        case 9: return feltPianoRun<9> (s, out, h);
+        default: return feltPianoRun<10> (s, out, h);
+    }
+}
+
+void vocal (VocalLanes& s, LaneOutput& out, int h)
+{
+    const vf noteHz = load (s.noteHz + h), depth = load (s.vibratoDepth + h), breath = load (s.breath + h);
+    const vf velocity = load (s.velocity + h), from = load (s.vibratoFrom + h);
+    const float isr = s.inverseSampleRate;
+    vf phase = load (s.phase + h);
+    vu seed = loadSeed (s.seed + h);
+    vd c = loadDouble (s.vibrato.c + h), sn = loadDouble (s.vibrato.s + h);
+    const vd rc = loadDouble (s.vibrato.rc + h), rs = loadDouble (s.vibrato.rs + h);
+    vd scoopValue = loadDouble (s.scoop.value + h);
+    const vd scoopFactor = loadDouble (s.scoop.factor + h);
+
+    vf b0[3], b2[3], a1[3], a2[3], z1[3], z2[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        b0[j] = load (s.b0[j] + h);
+        b2[j] = load (s.b2[j] + h);
+        a1[j] = load (s.a1[j] + h);
+        a2[j] = load (s.a2[j] + h);
+        z1[j] = load (s.z1[j] + h);
+        z2[j] = load (s.z2[j] + h);
+    }
+
+    for (int i = 0; i < s.n; ++i)
+    {
+        const vf scoop = -0.8f * nextDecay (scoopValue, scoopFactor);
+        const vf wave = nextRotor (c, sn, rc, rs);
+        const vf vibrato = splat ((float) i) >= from ? wave * depth * 0.25f : vf {};
+        const vf bend = scoop + vibrato;
+        // exp2Near (0) is exactly 1, as the scalar voice's unbent frequency.
+        const vf inc = noteHz * exp2Near (bend * (1.0f / 12.0f)) * isr;
+        phase += inc;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+
+        const vf source = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+        vf y[3];
+        for (int j = 0; j < 3; ++j)
+        {
+            // Biquad::process of a band-pass (b1 = 0).
+            y[j] = b0[j] * source + z1[j];
+            z1[j] = z2[j] - a1[j] * y[j];
+            z2[j] = b2[j] * source - a2[j] * y[j];
+        }
+        const vf formants = y[0] + 0.55f * y[1] + 0.28f * y[2];
+        store (out.left[i] + h, load (s.env[i] + h) * formants * velocity * 0.5f);
+    }
+
+    store (s.phase + h, phase);
+    storeSeed (s.seed + h, seed);
+    storeDouble (s.vibrato.c + h, c);
+    storeDouble (s.vibrato.s + h, sn);
+    storeDouble (s.scoop.value + h, scoopValue);
+    for (int j = 0; j < 3; ++j)
+    {
+        store (s.z1[j] + h, z1[j]);
+        store (s.z2[j] + h, z2[j]);
+    }
+    storeInt (out.endAt + h, splatInt (s.n));
+}
+
+QL_LANE float sumOfLanes (vf v)
+{
+#if LANE_BYTES == 32
+    typedef float vf4 __attribute__ ((vector_size (16)));
+    const vf4 lo = __builtin_shufflevector (v, v, 0, 1, 2, 3), hi = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    const vf4 a = lo + hi;
+#else
+    const vf a = v;
+#endif
+    const auto b = a + __builtin_shufflevector (a, a, 2, 3, 0, 1);
+    return b[0] + b[1];
+}
+
+QL_LANE vf absOf (vf v) { return (vf) ((vi) v & 0x7fffffff); }
+
+void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
+{
+    const vi take = loadInt (m.take + h) != 0;
+    const vf gl = take != 0 ? load (m.gainLeft + h) : vf {}, gr = take != 0 ? load (m.gainRight + h) : vf {};
+    vi loudUntil {};
+
+    for (int i = 0; i < m.n; ++i)
+    {
+        const vf a = load (out.left[i] + h);
+        const vf b = m.stereo ? load (out.right[i] + h) : a;
+        left[i] += sumOfLanes (take != 0 ? a * gl : vf {});
+        right[i] += sumOfLanes (take != 0 ? b * gr : vf {});
+        const vi loud = absOf (a) >= 1.0e-5f || absOf (b) >= 1.0e-5f;
+        loudUntil = loud != 0 ? splatInt (i + 1) : loudUntil;
+    }
+    storeInt (m.loudUntil + h, loudUntil);
+}
+
+void organ (OrganLanes& s, LaneOutput& out, int h)
+{
+    static constexpr float levels[7] = { 0.6f, 1.0f, 0.5f, 0.55f, 0.35f, 0.28f, 0.15f };
+    const vf depth = load (s.percussionLevel + h), velocity = load (s.velocity + h);
+    vd percussion = loadDouble (s.percussion.value + h);
+    const vd percussionFactor = loadDouble (s.percussion.factor + h);
+    const int n = s.n;
+
+    bool renormalises[kChunk] {};
+    for (int l = 0; l < kLanes; ++l)
+        if (s.renormaliseOffset[l] < n)
+            renormalises[s.renormaliseOffset[l]] = true;
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf sum {}, third {};
+        for (int k = 0; k < 7; ++k)
+        {
+            vd c = loadDouble (s.c[k] + h), sn = loadDouble (s.s[k] + h);
+            const vf wave = nextRotor (c, sn, loadDouble (s.rc[k] + h), loadDouble (s.rs[k] + h));
+            storeDouble (s.c[k] + h, c);
+            storeDouble (s.s[k] + h, sn);
+            sum += levels[k] * wave;
+            if (k == 4)
+                third = wave;
+        }
+
+        if (renormalises[i])
+        {
+            // SineRotor::renormalise for the lanes due at this sample.
+            for (int l = h; l < h + W; ++l)
+            {
+                if (s.renormaliseOffset[l] != i)
+                    continue;
+                for (int k = 0; k < 7; ++k)
+                {
+                    const double len = __builtin_sqrt (s.c[k][l] * s.c[k][l] + s.s[k][l] * s.s[k][l]);
+                    if (len > 0.0)
+                    {
+                        s.c[k][l] /= len;
+                        s.s[k][l] /= len;
+                    }
+                }
+            }
+        }
+
+        sum += nextDecay (percussion, percussionFactor) * third * depth;
+        store (out.left[i] + h, load (s.env[i] + h) * sum * velocity * 0.1f);
+    }
+
+    storeDouble (s.percussion.value + h, percussion);
+    storeInt (out.endAt + h, splatInt (n));
+}
+
+void pluck (PluckLanes& s, LaneOutput& out, int h)
+{
+    constexpr int mask = 4095;
+    vi writeIndex = loadInt (s.writeIndex + h), exciteRemaining = loadInt (s.exciteRemaining + h);
+    const vf period = load (s.period + h), loopGain = load (s.loopGain + h), damping = load (s.damping + h);
+    const vf brightness = load (s.exciteBrightness + h), bodyLevel = load (s.bodyLevel + h), pickLevel = load (s.pickLevel + h);
+    const vf velocity = load (s.velocity + h), releaseFactor = load (s.releaseFactor + h);
+    const vi releasing = loadInt (s.releasing + h) != 0, pickUntil = loadInt (s.pickUntil + h);
+    vf lastTap = load (s.lastTap + h), exciteNoise = load (s.exciteNoise + h), releaseLevel = load (s.releaseLevel + h);
+    vu seed = loadSeed (s.seed + h);
+    vf b0[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+    for (int j = 0; j < 2; ++j)
+    {
+        b0[j] = load (s.b0[j] + h);
+        b2[j] = load (s.b2[j] + h);
+        a1[j] = load (s.a1[j] + h);
+        a2[j] = load (s.a2[j] + h);
+        z1[j] = load (s.z1[j] + h);
+        z2[j] = load (s.z2[j] + h);
+    }
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        vf readPos = __builtin_convertvector (writeIndex, vf) - period;
+        readPos = readPos < 0.0f ? readPos + 4096.0f : readPos;
+        const vi whole = __builtin_convertvector (readPos, vi);
+        const vf frac = readPos - __builtin_convertvector (whole, vf);
+        vf a {}, b {};
+        for (int l = 0; l < W && h + l < s.count; ++l)
+        {
+            a[l] = s.line[h + l][whole[l] & mask];
+            b[l] = s.line[h + l][(whole[l] + 1) & mask];
+        }
+        const vf tap = a + (b - a) * frac;
+
+        vf sample = (1.0f - damping) * tap + damping * lastTap;
+        lastTap = tap;
+
+        // The excitation's noise and the pick's noise step the generator only where they sound.
+        const vi exciting = exciteRemaining >= 1;
+        exciteRemaining = exciting != 0 ? exciteRemaining - 1 : exciteRemaining;
+        const vu excitedSeed = seed * 1664525u + 1013904223u;
+        seed = exciting != 0 ? excitedSeed : seed;
+        const vf exciteValue = __builtin_convertvector ((vi) excitedSeed, vf) * (1.0f / 2147483648.0f);
+        exciteNoise = exciting != 0 ? exciteNoise + (exciteValue - exciteNoise) * brightness : exciteNoise;
+        const vf excitation = exciting != 0 ? exciteNoise * velocity * 1.2f : vf {};
+        sample = sample * loopGain + excitation;
+
+        for (int l = 0; l < W && h + l < s.count; ++l)
+            s.line[h + l][writeIndex[l]] = sample[l];
+        writeIndex = (writeIndex + 1) & mask;
+
+        vf result = sample;
+        vf y[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            y[j] = b0[j] * sample + z1[j];
+            z1[j] = z2[j] - a1[j] * y[j];
+            z2[j] = b2[j] * sample - a2[j] * y[j];
+        }
+        result = bodyLevel != 0.0f ? result + (0.9f * y[0] + 0.6f * y[1]) * bodyLevel : result;
+
+        const vi picking = splatInt (i) < pickUntil;
+        const vu pickedSeed = seed * 1664525u + 1013904223u;
+        seed = picking != 0 ? pickedSeed : seed;
+        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
+        result = picking != 0 ? result + pickValue * pickLevel * 0.15f * velocity : result;
+
+        releaseLevel = releasing != 0 ? releaseLevel * releaseFactor : releaseLevel;
+        markEnd (endAt, releasing != 0 && releaseLevel < 1.0e-4f, i, n);
+        store (out.left[i] + h, result * releaseLevel * 0.5f);
+    }
+
+    storeInt (s.writeIndex + h, writeIndex);
+    storeInt (s.exciteRemaining + h, exciteRemaining);
+    store (s.lastTap + h, lastTap);
+    store (s.exciteNoise + h, exciteNoise);
+    store (s.releaseLevel + h, releaseLevel);
+    storeSeed (s.seed + h, seed);
+    for (int j = 0; j < 2; ++j)
+    {
+        store (s.z1[j] + h, z1[j]);
+        store (s.z2[j] + h, z2[j]);
+    }
+    storeInt (out.endAt + h, endAt);
+}
+
+void sample (SampleLanes& s, LaneOutput& out, int h)
+{
+    vd position = loadDouble (s.position + h);
+    const vd step = loadDouble (s.step + h);
+    const vf velocity = load (s.velocity + h);
+    const vi lastIndex = loadInt (s.last + h);
+    const vdh lastLo = __builtin_convertvector (__builtin_shufflevector (lastIndex, lastIndex, QL_LOW), vdh);
+    const vdh lastHi = __builtin_convertvector (__builtin_shufflevector (lastIndex, lastIndex, QL_HIGH), vdh);
+    const int n = s.n;
+    vi endAt = splatInt (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The end: at or past length - 2, or before the start.
+        const vlh outLo = position.lo >= lastLo || position.lo < 0.0;
+        const vlh outHi = position.hi >= lastHi || position.hi < 0.0;
+        const vih outLo32 = __builtin_convertvector (outLo, vih), outHi32 = __builtin_convertvector (outHi, vih);
+        const vi ended = __builtin_shufflevector (outLo32, outHi32, QL_WHOLE);
+        markEnd (endAt, ended, i, n);
+
+        const vih wholeLo = __builtin_convertvector (position.lo, vih), wholeHi = __builtin_convertvector (position.hi, vih);
+        const vdh fracLo = position.lo - __builtin_convertvector (wholeLo, vdh);
+        const vdh fracHi = position.hi - __builtin_convertvector (wholeHi, vdh);
+        const vf frac = toFloat (vd { fracLo, fracHi });
+        vi whole = __builtin_shufflevector (wholeLo, wholeHi, QL_WHOLE);
+        // Lanes that have ended read index 0: their result is not used.
+        whole = ended != 0 ? vi {} : whole;
+
+        vf a0, a1, c0, c1;
+        for (int l = 0; l < W; ++l)
+        {
+            a0[l] = s.left[h + l][whole[l]];
+            a1[l] = s.left[h + l][whole[l] + 1];
+            c0[l] = s.right[h + l][whole[l]];
+            c1[l] = s.right[h + l][whole[l] + 1];
+        }
+        const vf leftValue = a0 + (a1 - a0) * frac;
+        const vf rightValue = c0 + (c1 - c0) * frac;
+        position.lo += step.lo;
+        position.hi += step.hi;
+
+        const vf gain = load (s.env[i] + h) * velocity * 0.5f;
+        store (out.left[i] + h, ended != 0 ? vf {} : gain * leftValue);
+        store (out.right[i] + h, ended != 0 ? vf {} : gain * rightValue);
+    }
+
+    storeDouble (s.position + h, position);
+    storeInt (out.endAt + h, endAt);
+}
+
+// tanhFloat of SynthDsp.h, eight at a time.
+QL_LANE vf tanhOf (vf x)
+{
+    const float limit = 7.90531110763549805f;
+    const vf c = x < -limit ? splat (-limit) : (x > limit ? splat (limit) : x);
+    const vf x2 = c * c;
+    vf p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = c * p;
+    vf q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
+}
+
+void shape808 (ShapeLanes& s)
+{
+    for (int i = 0; i < s.n; i += W)
+    {
+        const vf wave = sinOf (twoPi * load (s.phase + i));
+        const vf y = tanhOf ((load (s.click + i) + wave) * s.drive) * s.norm;
+        store (s.out + i, y * load (s.gain + i));
+    }
+}
+
+// Each kernel over the group's lanes, W at a time.
+void mixAll (LaneMix& m, const LaneOutput& out, float* left, float* right)
+{
+    for (int h = 0; h < kLanes; h += W)
+        mix (m, out, left, right, h);
+}
+void superSawPitchAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawPitch (s, h); }
+void superSawGainsAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawGains (s, h); }
+void superSawAll (SawLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) superSaw (s, out, h); }
+void fmAll (FmLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) fm (s, out, h); }
+void feltPianoAll (PianoLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) feltPiano (s, out, h); }
+void vocalAll (VocalLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) vocal (s, out, h); }
+void organAll (OrganLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) organ (s, out, h); }
+void pluckAll (PluckLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) pluck (s, out, h); }
+void sampleAll (SampleLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) sample (s, out, h); }
+
+constexpr LaneKernels kernels { mixAll, superSawPitchAll, superSawGainsAll, superSawAll, fmAll, feltPianoAll, vocalAll,
+                                organAll, pluckAll, sampleAll, shape808 };
+}
+}
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,212 @@
+#pragma once
+
+// Voices of one kind computed side by side: the state of up to eight voices laid out as
+// structure-of-arrays, one lane per voice, and the kernels that step them through a chunk of
+// samples. The kernels are compiled twice (plain SSE2 and AVX2 with FMA) from one source; this
+// header is shared by both and by the scalar code that fills and empties the lanes, so it
+// includes nothing that has inline functions of its own.
+#include <cstdint>
+
+namespace ql::syn::lanes
+{
+constexpr int kLanes = 8;   // voices per group
+constexpr int kChunk = 64;  // samples per kernel call
+constexpr int kSawSlots = 8;
+constexpr int kPartials = 10;
+
+// Per-sample values laid out lane by lane: [sample][lane].
+using LaneBuffer = float[kChunk][kLanes];
+
+// The lanes' raw output and the first sample at which an engine ends a lane (n when it does not).
+struct LaneOutput
+{
+    alignas (32) LaneBuffer left;
+    alignas (32) LaneBuffer right;
+    alignas (32) int endAt[kLanes];
+};
+
+// A per-lane sine by a phasor rotated in double precision (the vibrato of saws and vocals).
+struct RotorLanes
+{
+    alignas (64) double c[kLanes], s[kLanes], rc[kLanes], rs[kLanes];
+};
+
+// A per-lane exp (-t / tau) stepped by one multiplication per sample in double precision.
+struct DecayLanes
+{
+    alignas (64) double value[kLanes], factor[kLanes];
+};
+
+struct SawLanes
+{
+    int n = 0;     // samples in this chunk
+    int saws = 1;  // saws of every lane
+    bool anyVibrato = false; // some lane's preset has vibrato
+    float inverseSampleRate = 0.0f;
+
+    // Pitch: the settled frequency per sample, the vibrato rotor and the first sample index of
+    // the chunk that takes vibrato (a large number for none).
+    bool anyGlide = false; // else settledHz is not filled: each lane keeps settledConst
+    alignas (32) float settledConst[kLanes];
+    alignas (32) float level[kLanes]; // velocity and saw-count scaling
+    alignas (32) LaneBuffer settledHz;
+    RotorLanes vibrato;
+    alignas (32) float vibratoFrom[kLanes];
+
+    alignas (32) float phase[kSawSlots][kLanes];
+    alignas (32) float ratio[kSawSlots][kLanes];
+    alignas (32) float inverseRatio[kSawSlots][kLanes];
+
+    // The two low-pass filters share their gains; a lane takes new gains at the sample of the
+    // chunk's 16-sample windows given by updateOffset.
+    alignas (32) float ic1Left[kLanes], ic2Left[kLanes], ic1Right[kLanes], ic2Right[kLanes];
+    alignas (32) float gains[6][kLanes];
+    alignas (32) float newGains[kChunk / 16][6][kLanes];
+    // The cutoff of each window's update (written by the scalar side), the sample rate and
+    // 2 - 1.9 x resonance, from which the gains kernel works out newGains.
+    alignas (32) float newCutoff[kChunk / 16][kLanes];
+    alignas (32) float damping[kLanes];
+    float sampleRate = 48000.0f;
+    alignas (32) int updateOffset[kLanes];
+
+    alignas (32) LaneBuffer env;
+    // A lane whose envelope holds one value for the whole chunk (it sustains) gives it here
+    // instead of in env.
+    alignas (32) int envHeld[kLanes];
+    alignas (32) float envHeldValue[kLanes];
+    alignas (32) LaneBuffer perSampleStep;   // written by the pitch pass: f / sampleRate
+    alignas (32) LaneBuffer vibratoValue;    // written by the pitch pass: semitones
+};
+
+struct FmLanes
+{
+    int n = 0;
+    alignas (32) float step[kLanes];        // f / sampleRate
+    alignas (32) float modulatorRatio[kLanes];
+    alignas (32) float indexDepth[kLanes];  // p0 x velocity
+    alignas (32) float tineLevel[kLanes];   // 0.12 for the electric piano, 0 for bells
+    alignas (32) float velocity[kLanes];
+    alignas (32) float phase[3][kLanes];
+    DecayLanes index, tine, amp;
+    alignas (32) LaneBuffer env;
+    alignas (32) LaneBuffer attacking;      // 1 while the envelope still rises
+};
+
+struct PianoLanes
+{
+    int n = 0;
+    int partials = 0; // slots in use by the widest lane
+    alignas (32) float rotCos[kPartials][kLanes], rotSin[kPartials][kLanes];
+    alignas (32) float x[kPartials][kLanes], y[kPartials][kLanes];
+    alignas (32) float amp[kPartials][kLanes], decay[kPartials][kLanes];
+    alignas (32) float hammer[kLanes];
+    alignas (32) float velocity[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    alignas (32) int renormaliseOffset[kLanes]; // chunk index of the first multiple of 1024
+    DecayLanes hammerDecay;
+    alignas (32) LaneBuffer env;
+    alignas (32) LaneBuffer hammerAfter;    // hammerNoise after each sample
+};
+
+struct VocalLanes
+{
+    int n = 0;
+    float inverseSampleRate = 0.0f;
+    alignas (32) float noteHz[kLanes];
+    alignas (32) float vibratoDepth[kLanes]; // p2
+    alignas (32) float breath[kLanes];       // p1
+    alignas (32) float velocity[kLanes];
+    alignas (32) float vibratoFrom[kLanes];
+    alignas (32) float phase[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    RotorLanes vibrato;
+    DecayLanes scoop;
+    // Three band-passes: b0, b2 (b1 = 0), a1, a2 and the states.
+    alignas (32) float b0[3][kLanes], b2[3][kLanes], a1[3][kLanes], a2[3][kLanes];
+    alignas (32) float z1[3][kLanes], z2[3][kLanes];
+    alignas (32) LaneBuffer env;
+};
+
+// Adds the lanes that nothing ends in this chunk into the two spans, each with its pan gains
+// (0 for the lanes left to the scalar side), and finds for each lane the index after its last
+// sample above the silence threshold (0 when all are below).
+struct OrganLanes
+{
+    int n = 0;
+    alignas (64) double c[7][kLanes], s[7][kLanes], rc[7][kLanes], rs[7][kLanes];
+    DecayLanes percussion;
+    alignas (32) float percussionLevel[kLanes]; // p0
+    alignas (32) float velocity[kLanes];
+    alignas (32) int renormaliseOffset[kLanes]; // chunk index of the first multiple of 1024
+    alignas (32) LaneBuffer env;
+};
+
+struct PluckLanes
+{
+    int n = 0;
+    int count = 0;                           // lanes with a voice (and a line)
+    float* line[kLanes] {};                  // each voice's 4096-sample line
+    alignas (32) int writeIndex[kLanes];
+    alignas (32) float period[kLanes], loopGain[kLanes], damping[kLanes], lastTap[kLanes];
+    alignas (32) float exciteNoise[kLanes], exciteBrightness[kLanes];
+    alignas (32) int exciteRemaining[kLanes];
+    alignas (32) int pickUntil[kLanes];      // chunk index where the pick noise stops
+    alignas (32) float bodyLevel[kLanes];    // p2
+    alignas (32) float pickLevel[kLanes];    // p3
+    alignas (32) float velocity[kLanes];
+    alignas (32) int releasing[kLanes];
+    alignas (32) float releaseLevel[kLanes], releaseFactor[kLanes];
+    alignas (32) std::uint32_t seed[kLanes];
+    // The two body band-passes: b0, b2, a1, a2 and the states.
+    alignas (32) float b0[2][kLanes], b2[2][kLanes], a1[2][kLanes], a2[2][kLanes];
+    alignas (32) float z1[2][kLanes], z2[2][kLanes];
+};
+
+struct SampleLanes
+{
+    int n = 0;
+    const float* left[kLanes] {};  // channel 0 of each voice's sample
+    const float* right[kLanes] {}; // channel 1, or channel 0 again
+    alignas (32) int last[kLanes]; // the highest first index of an interpolation: length - 2
+    alignas (64) double position[kLanes], step[kLanes];
+    alignas (32) float velocity[kLanes];
+    alignas (32) LaneBuffer env;
+};
+
+// The 808's wave shaping for a chunk, eight samples side by side:
+// out = tanh ((click + sin (2 pi phase)) x drive) x norm x gain.
+struct ShapeLanes
+{
+    int n = 0;
+    float drive = 1.0f, norm = 1.0f;
+    alignas (32) float phase[kChunk], click[kChunk], gain[kChunk];
+    alignas (32) float out[kChunk];
+};
+
+struct LaneMix
+{
+    int n = 0;
+    bool stereo = false;
+    alignas (32) float gainLeft[kLanes], gainRight[kLanes];
+    alignas (32) int take[kLanes]; // 1 for the lanes mixed here
+    alignas (32) int loudUntil[kLanes];
+};
+
+struct LaneKernels
+{
+    void (*mix) (LaneMix&, const LaneOutput&, float* left, float* right);
+    void (*superSawPitch) (SawLanes&);
+    void (*superSawGains) (SawLanes&);
+    void (*superSaw) (SawLanes&, LaneOutput&);
+    void (*fm) (FmLanes&, LaneOutput&);
+    void (*feltPiano) (PianoLanes&, LaneOutput&);
+    void (*vocal) (VocalLanes&, LaneOutput&);
+    void (*organ) (OrganLanes&, LaneOutput&);
+    void (*pluck) (PluckLanes&, LaneOutput&);
+    void (*sample) (SampleLanes&, LaneOutput&);
+    void (*shape808) (ShapeLanes&);
+};
+
+const LaneKernels& sse2Kernels();
+const LaneKernels& avx2Kernels();
+}

@@ -1,0 +1,174 @@
+// The voices side by side in SIMD lanes sound as the scalar voices do: every preset, three
+// pitches, two sample rates, both SIMD paths, within -80 dB of the scalar render's peak; and
+// busy synthesisers (staggered chords, releases, steals, fades, odd block sizes) the same.
+#include "tests/SynthTestSupport.h"
+#include "tests/TestSupport.h"
+
+#include <functional>
+
+using ql::syn::SimdPath;
+using namespace qltest;
+
+namespace
+{
+// Puts the path back for the tests that follow in the same process.
+struct ScopedSimdPath
+{
+    explicit ScopedSimdPath (SimdPath p) : previous (ql::syn::simdPath()) { ql::syn::setSimdPath (p); }
+    ~ScopedSimdPath() { ql::syn::setSimdPath (previous); }
+    SimdPath previous;
+};
+
+using Script = std::function<void (ql::syn::Synth&, StereoAudio&)>;
+
+StereoAudio renderWith (SimdPath path, int role, int preset, double rate, const Script& script,
+                        std::shared_ptr<ql::syn::Sample> sample = {})
+{
+    ScopedSimdPath scoped (path);
+    auto synth = makeSynth (role, preset, rate, sample);
+    StereoAudio out;
+    script (*synth, out);
+    return out;
+}
+
+// The largest difference on either channel relative to the reference's peak, in dB.
+double differenceDb (const StereoAudio& reference, const StereoAudio& other)
+{
+    const float p = peak (reference);
+    float d = 0.0f;
+    for (size_t i = 0; i < reference.left.size() && i < other.left.size(); ++i)
+        d = std::max ({ d, std::abs (reference.left[i] - other.left[i]), std::abs (reference.right[i] - other.right[i]) });
+    if (d == 0.0f)
+        return -400.0;
+    return 20.0 * std::log10 ((double) d / (double) std::max (p, 1.0e-20f));
+}
+
+const SimdPath kLanePaths[] = { SimdPath::sse2, SimdPath::avx2 };
+
+const char* pathName (SimdPath p) { return p == SimdPath::avx2 ? "avx2" : "sse2"; }
+}
+
+TEST (SynthLanes, EveryPresetMatchesTheScalarVoice)
+{
+    if (ql::syn::fastestSimdPath() != SimdPath::avx2)
+        std::printf ("this CPU has no AVX2 and FMA: the AVX2 cases run the SSE2 kernels\n");
+    double worst[2] = { -400.0, -400.0 };
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        for (int role = 0; role < 6; ++role)
+        {
+            const auto& list = ql::syn::presetList (role);
+            const int pitches[3][3] = { { 40, 57, 76 }, { 28, 36, 48 }, { 36, 38, 42 } };
+            const int* notes = pitches[role == 1 ? 1 : (role == 2 ? 2 : 0)];
+
+            for (int preset = 0; preset < (int) list.size(); ++preset)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    const int note = notes[k];
+                    const Script script = [&] (ql::syn::Synth& s, StereoAudio& out)
+                    {
+                        s.noteOn (note, 0.8f);
+                        renderInto (s, out, seconds (0.5, rate));
+                        s.noteOff (note);
+                        renderInto (s, out, seconds (1.0, rate));
+                    };
+
+                    const auto reference = renderWith (SimdPath::scalar, role, preset, rate, script);
+                    ASSERT_GT (peak (reference), 1.0e-3f) << list[(size_t) preset].name;
+                    for (auto path : kLanePaths)
+                    {
+                        const auto lanes = renderWith (path, role, preset, rate, script);
+                        ASSERT_EQ (lanes.size(), reference.size());
+                        const double db = differenceDb (reference, lanes);
+                        worst[path == SimdPath::avx2 ? 1 : 0] = std::max (worst[path == SimdPath::avx2 ? 1 : 0], db);
+                        EXPECT_LT (db, -80.0)
+                            << list[(size_t) preset].name << " note " << note << " at " << rate << " Hz, " << pathName (path);
+                    }
+                }
+            }
+        }
+    }
+    std::printf ("largest difference to the scalar voices: SSE2 %.1f dB, AVX2 %.1f dB\n", worst[0], worst[1]);
+}
+
+// Many voices at once, started mid-block and at odd offsets, some stolen, released or faded by
+// a new instrument, rendered in blocks of 37 samples: the lanes keep every voice's own timing.
+TEST (SynthLanes, BusySynthesisersMatchTheScalarVoices)
+{
+    constexpr double rate = 48000.0;
+    for (int role = 0; role < 6; ++role)
+    {
+        for (int preset = 0; preset < (int) ql::syn::presetList (role).size(); ++preset)
+        {
+            const Script script = [&] (ql::syn::Synth& s, StereoAudio& out)
+            {
+                auto renderBlocks = [&] (int total)
+                {
+                    for (int done = 0; done < total; done += 37)
+                    {
+                        const int n = std::min (37, total - done);
+                        const size_t at = out.left.size();
+                        out.left.resize (at + (size_t) n, 0.0f);
+                        out.right.resize (at + (size_t) n, 0.0f);
+                        s.render (out.left.data() + at, out.right.data() + at, n);
+                    }
+                };
+
+                for (int i = 0; i < 24; ++i) // four more than there are voices
+                {
+                    s.noteOn ((role == 2 ? 35 : 36) + (i * 7) % 40, 0.4f + 0.025f * (float) i);
+                    renderBlocks (101 + 53 * (i % 5));
+                    if (i % 3 == 2)
+                        s.noteOff ((role == 2 ? 35 : 36) + ((i - 2) * 7) % 40);
+                }
+                renderBlocks (seconds (0.3, rate));
+                s.setInstrument (role, preset == 0 ? 1 : 0, {}); // every voice fades out
+                s.noteOn (60, 0.7f);
+                renderBlocks (seconds (0.2, rate));
+                s.releaseAll();
+                renderBlocks (seconds (0.6, rate));
+            };
+
+            const auto reference = renderWith (SimdPath::scalar, role, preset, rate, script);
+            for (auto path : kLanePaths)
+            {
+                const auto lanes = renderWith (path, role, preset, rate, script);
+                EXPECT_LT (differenceDb (reference, lanes), -80.0)
+                    << ql::syn::presetList (role)[(size_t) preset].name << ", " << pathName (path);
+            }
+        }
+    }
+}
+
+// A library sample, stereo with a silent left side: notes that end by their release and notes
+// that run off the end of the sample.
+TEST (SynthLanes, LibrarySampleMatchesTheScalarVoice)
+{
+    constexpr double rate = 48000.0;
+    const auto sample = makeSineSample (330.0, 44100.0, 30000, 57, true);
+    const Script script = [&] (ql::syn::Synth& s, StereoAudio& out)
+    {
+        for (int note : { 45, 57, 69 })
+        {
+            s.noteOn (note, 0.9f);
+            renderInto (s, out, seconds (0.2, rate));
+        }
+        s.noteOff (57);
+        renderInto (s, out, seconds (1.5, rate));
+    };
+
+    const auto reference = renderWith (SimdPath::scalar, 0, 0, rate, script, sample);
+    ASSERT_GT (peak (reference), 1.0e-3f);
+    for (auto path : kLanePaths)
+        EXPECT_LT (differenceDb (reference, renderWith (path, 0, 0, rate, script, sample)), -80.0) << pathName (path);
+}
+
+TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)
+{
+    ScopedSimdPath scoped (SimdPath::avx2);
+    EXPECT_EQ (ql::syn::simdPath(), ql::syn::fastestSimdPath());
+    ql::syn::setSimdPath (SimdPath::scalar);
+    EXPECT_EQ (ql::syn::simdPath(), SimdPath::scalar);
+}
