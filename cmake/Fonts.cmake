@@ -34,8 +34,25 @@ if (NOT _queld_fonts_present)
           DESTINATION "${QUELD_FONT_DIR}")
 endif ()
 
+# Compiled in byte for byte under the names the code asks for; DejaVu Sans (Debian's
+# fonts-dejavu-core) draws the symbols Poppins has no glyph for.
+set (QUELD_SYMBOL_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+if (NOT EXISTS "${QUELD_SYMBOL_FONT}")
+    message (FATAL_ERROR "${QUELD_SYMBOL_FONT} is missing: install fonts-dejavu-core")
+endif ()
+set (QUELD_EMBED_DIR "${CMAKE_BINARY_DIR}/fonts-embedded")
+file (MAKE_DIRECTORY "${QUELD_EMBED_DIR}")
+set (_queld_embed_names PoppinsRegular.ttf PoppinsMedium.ttf PoppinsBold.ttf)
+set (QUELD_EMBEDDED_FONTS "")
+foreach (_src _dst IN ZIP_LISTS QUELD_FONT_FILES _queld_embed_names)
+    file (COPY_FILE "${_src}" "${QUELD_EMBED_DIR}/${_dst}" ONLY_IF_DIFFERENT)
+    list (APPEND QUELD_EMBEDDED_FONTS "${QUELD_EMBED_DIR}/${_dst}")
+endforeach ()
+file (COPY_FILE "${QUELD_SYMBOL_FONT}" "${QUELD_EMBED_DIR}/DejaVuSans.ttf" ONLY_IF_DIFFERENT)
+list (APPEND QUELD_EMBEDDED_FONTS "${QUELD_EMBED_DIR}/DejaVuSans.ttf")
+
 juce_add_binary_data (QueldFonts
     NAMESPACE QueldFontData
     HEADER_NAME QueldFontData.h
-    SOURCES ${QUELD_FONT_FILES})
+    SOURCES ${QUELD_EMBEDDED_FONTS})
 set_target_properties (QueldFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)

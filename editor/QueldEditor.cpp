@@ -3,15 +3,147 @@
 QueldEditor::QueldEditor (QueldProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
-    setSize (1248, 1000);
+    readWindowSizeFile();
+
+    content = std::make_unique<qlui::Content> (&processor);
+
+    content->themeChanged();
+    lookAndFeel.refreshColours();
+    setLookAndFeel (&lookAndFeel);
+    // Desktop menus and alerts, and JUCE's typeface lookup, use the default look-and-feel.
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (*content);
+    content->setWideLayout (wide);
+
+    setResizable (true, true);
+    applyResizeLimits();
+    resizeBySizeRule();
+
+    initialised = true;
+    startTimer (33);
+}
+
+QueldEditor::~QueldEditor()
+{
+    stopTimer();
+    if (sizeDirty)
+        writeWindowSizeFile();
+    content.reset();
+    setLookAndFeel (nullptr);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void QueldEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff15120f));
-    g.setColour (juce::Colours::white);
-    g.setFont (48.0f);
-    g.drawText ("QUELD", getLocalBounds(), juce::Justification::centred);
+    g.fillAll (juce::Colour (0xff0a0a0c));
+}
+
+void QueldEditor::resized()
+{
+    if (content == nullptr)
+        return;
+
+    content->setBounds (0, 0, designWidth(), 1000);
+    const float s = (float) getHeight() / 1000.0f;
+    content->setTransform (juce::AffineTransform::scale (s));
+
+    if (initialised && std::abs (s - scale) > 0.001f)
+    {
+        scale = s;
+        sizeDirty = true;
+        saveCountdown = 30;
+    }
+}
+
+void QueldEditor::timerCallback()
+{
+    tickContent();
+
+    if (sizeDirty && saveCountdown > 0)
+    {
+        if (--saveCountdown == 0)
+        {
+            writeWindowSizeFile();
+            sizeDirty = false;
+        }
+    }
+}
+
+void QueldEditor::tickContent()
+{
+    if (content != nullptr)
+        content->tick();
+}
+
+void QueldEditor::setWideLayout (bool w)
+{
+    if (w == wide)
+        return;
+    wide = w;
+    if (content != nullptr)
+        content->setWideLayout (w);
+    applyResizeLimits();
+    resizeBySizeRule();
+    sizeDirty = true;
+    saveCountdown = 30;
+}
+
+void QueldEditor::setWindowScale (float s)
+{
+    scale = juce::jlimit (minScale, maxScale, s);
+    resizeBySizeRule();
+    sizeDirty = true;
+    saveCountdown = 30;
+}
+
+void QueldEditor::applyResizeLimits()
+{
+    if (wide)
+        setResizeLimits (800, 500, 2080, 1300);
+    else
+        setResizeLimits (624, 500, 1622, 1300);
+
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio ((double) designWidth() / 1000.0);
+}
+
+void QueldEditor::resizeBySizeRule()
+{
+    // The scale must survive the resize it causes: resized() would otherwise re-derive it from
+    // a height rounded to whole pixels.
+    const float keep = scale;
+    setSize (juce::roundToInt ((float) designWidth() * scale), juce::roundToInt (1000.0f * scale));
+    scale = keep;
+}
+
+juce::File QueldEditor::windowSizeFile()
+{
+    return ql::userDataFolder().getChildFile ("ventana.txt");
+}
+
+void QueldEditor::readWindowSizeFile()
+{
+    const auto file = windowSizeFile();
+    if (! file.existsAsFile())
+        return;
+
+    const auto text = file.loadFileAsString().trim();
+    juce::StringArray tokens;
+    tokens.addTokens (text, ",", "");
+
+    const float first = tokens.size() > 0 ? tokens[0].getFloatValue() : 0.0f;
+    scale = first > 0.0f ? juce::jlimit (minScale, maxScale, first) : 0.8f;
+
+    if (tokens.size() >= 2)
+        wide = tokens[1] != "0";
+}
+
+void QueldEditor::writeWindowSizeFile()
+{
+    const auto text = juce::String (scale, 3) + "," + (wide ? "1" : "0");
+    windowSizeFile().replaceWithText (text, false, false, "\r\n");
 }
 
 juce::AudioProcessorEditor* QueldProcessor::createEditor()

@@ -3,6 +3,7 @@
 #include "editor/panels/EditorView.h"
 
 #include "editor/face/DesktopSeams.h"
+#include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>
@@ -22,6 +23,12 @@ IdeaRef currentIdea (const QueldProcessor& p)
 {
     const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
     return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
+}
+
+const ql::Clip& clipOf (const QueldProcessor& p)
+{
+    const auto at = currentIdea (p);
+    return p.session.tracks[(size_t) at.track].clips[(size_t) at.idea];
 }
 
 juce::Colour alphaOf (juce::Colour c, float a)
@@ -62,7 +69,7 @@ std::function<void (ql::Session&)> EditorView::audioOffEdit (int track, int idea
 
 juce::Rectangle<float> EditorView::audioButtonBounds() const
 {
-    const bool on = currentClip (*ctx->processor).edit.aon;
+    const bool on = clipOf (*ctx->processor).edit.aon;
     return { 10.0f, 12.0f, on ? 210.0f : 250.0f, 20.0f };
 }
 
@@ -81,7 +88,7 @@ void EditorView::paintAudio (juce::Graphics& g)
     auto* p = ctx->processor;
     const auto& theme = ctx->theme;
     const auto at = currentIdea (*p);
-    const auto& clip = currentClip (*p);
+    const auto& clip = clipOf (*p);
 
     const auto render = p->getClipRender (at.track, at.idea);
     if (render == nullptr || render->peaks.empty())
@@ -218,7 +225,7 @@ void EditorView::paintAudio (juce::Graphics& g)
               juce::Colour (0x80ffffffu), juce::Justification::centred, 0.8f);
 
     // 12. The strip, with the stored slice order.
-    paintBottomStrip (g, false);
+    // MERGE-E14: paintBottomStrip (g, false);
     const auto& stored = clip.edit;
     const int cells = sliceCount (stored);
     const float W = w - 132.0f;
@@ -254,7 +261,7 @@ void EditorView::audioMouseDown (const juce::MouseEvent& ev)
 {
     auto* p = ctx->processor;
     const auto at = currentIdea (*p);
-    const auto& clip = currentClip (*p);
+    const auto& clip = clipOf (*p);
     workEdit = clip.edit;
 
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -397,7 +404,7 @@ void EditorView::audioMouseUp (const juce::MouseEvent&)
 
 void EditorView::audioDoubleClick (const juce::MouseEvent& ev)
 {
-    workEdit = currentClip (*ctx->processor).edit;
+    workEdit = clipOf (*ctx->processor).edit;
     const float w = (float) getWidth();
     const float s = w * workEdit.ta, e = w * workEdit.tb;
     const float x = ev.position.x;

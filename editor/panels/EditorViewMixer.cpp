@@ -2,6 +2,7 @@
 // one undo step at the press and changes the session at every step after it.
 #include "editor/panels/EditorView.h"
 
+#include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "editor/panels/MoodPad.h"
 
+#include "editor/look/Look.h"
+
 #include <cmath>
 
 namespace qlui

@@ -1,6 +1,7 @@
 #include "editor/panels/NoteCells.h"
 
 #include "editor/panels/EditorView.h"
+#include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>
@@ -122,7 +123,8 @@ void NoteCells::mouseDrag (const juce::MouseEvent& e)
     const double L = clipOf (*proc).bars * 4.0;
     auto notes = steppedNotes (pressNotes, activeCell, k, ctx->grid, L);
 
-    proc->applyEdit (EditorView::setClipNotesEdit (at.track, at.idea, std::move (notes)), false);
+    proc->applyEdit ([track = at.track, idea = at.idea, list = std::move (notes)] (ql::Session& s)
+                     { s.tracks[(size_t) track].clips[(size_t) idea].notes = list; } /* MERGE-E14 */, false);
     if (ctx->onChange)
         ctx->onChange();
 }

@@ -1,5 +1,7 @@
 #include "editor/panels/TileBar.h"
 
+#include "editor/look/Look.h"
+
 #include "processor/QueldProcessor.h"
 
 #include <cmath>
@@ -46,6 +48,22 @@ juce::String utf8 (const char* s)
 const juce::PathStrokeType roundStroke (float width)
 {
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+// "Download to a bar", drawn as lines: neither text font has a glyph for it.
+void drawExportGlyph (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour c)
+{
+    const auto cx = box.getCentreX(), cy = box.getCentreY();
+    juce::Path p;
+    p.startNewSubPath (cx, cy - 6.0f);
+    p.lineTo (cx, cy + 3.0f);
+    p.startNewSubPath (cx - 4.0f, cy - 1.0f);
+    p.lineTo (cx, cy + 3.0f);
+    p.lineTo (cx + 4.0f, cy - 1.0f);
+    p.startNewSubPath (cx - 5.5f, cy + 6.5f);
+    p.lineTo (cx + 5.5f, cy + 6.5f);
+    g.setColour (c);
+    g.strokePath (p, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 struct IdeaRef
@@ -130,8 +148,7 @@ void TileBar::paint (juce::Graphics& g)
     drawText (g, "STEMS", { 788.0f, 36.0f, 62.0f, 22.0f }, 8.5f, 1, t.text, juce::Justification::centred, 1.0f);
 
     drawCard (g, { 788.0f, 62.0f, 62.0f, 50.0f }, 12.0f, t, false, false);
-    drawText (g, utf8 ("\xe2\xa4\x93"), { 788.0f, 66.0f, 62.0f, 28.0f }, 13.0f, 2, t.text,
-              juce::Justification::centred, 0.0f);
+    drawExportGlyph (g, { 788.0f, 66.0f, 62.0f, 28.0f }, t.text);
     drawText (g, "EXPORT", { 788.0f, 90.0f, 62.0f, 22.0f }, 8.5f, 1, t.text, juce::Justification::centred, 1.0f);
 }
 

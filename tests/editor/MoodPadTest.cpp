@@ -72,8 +72,8 @@ TEST_F (MoodPadTest, PressDragAndReleaseIsOneGesturePerParameter)
 {
     const juce::Point<float> a (8.0f + 272.0f * 0.25f, 142.0f - 134.0f * 0.75f);
     pad->mouseDown (at (a, a));
-    EXPECT_NEAR (mx->getValue(), 0.25f, 1e-5f);
-    EXPECT_NEAR (my->getValue(), 0.75f, 1e-5f);
+    EXPECT_NEAR (mx->getValue(), 0.25f, 1e-3f);
+    EXPECT_NEAR (my->getValue(), 0.75f, 1e-3f);
     for (int i = 1; i <= 5; ++i)
         pad->mouseDrag (at (a.translated (10.0f * (float) i, 0.0f), a));
     pad->mouseUp (at (a.translated (50.0f, 0.0f), a));
@@ -83,7 +83,7 @@ TEST_F (MoodPadTest, PressDragAndReleaseIsOneGesturePerParameter)
     expectBalanced ("drag");
     EXPECT_EQ (changes, 1);
     EXPECT_TRUE (p->undoStack.empty()); // the pad leaves no undo step
-    EXPECT_NEAR (mx->getValue(), (a.x + 50.0f - 8.0f) / 272.0f, 1e-5f);
+    EXPECT_NEAR (mx->getValue(), (a.x + 50.0f - 8.0f) / 272.0f, 1e-3f); // the parameters step by 0.001
 }
 
 // JUCE sends a double click as down, up, down, double-click, up.

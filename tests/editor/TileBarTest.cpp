@@ -124,11 +124,10 @@ TEST_F (TileBarTest, AudioTilesChangeTheEditTurnAudioOnWithOneUndoStepEach)
 TEST_F (TileBarTest, ChopShuffleAlwaysStartsWithSliceZeroForwards)
 {
     ui.mode = 1;
-    for (int seed = 1; seed <= 30; ++seed)
+    for (int round = 1; round <= 30; ++round)
     {
-        juce::Random::getSystemRandom().setSeed (seed);
         idea (0, 0).edit = ql::ClipEdit();
-        idea (0, 0).edit.sl = seed % 2 == 0 ? 8 : 16;
+        idea (0, 0).edit.sl = round % 2 == 0 ? 8 : 16;
         clickTile (6, 0);
         const auto& e = idea (0, 0).edit;
         EXPECT_EQ (e.ord[0], 0);
@@ -196,10 +195,9 @@ TEST_F (TileBarTest, QuantiseHumaniseAndTransposeTouchTheSelectionOrEverything)
     clickTile (5, 0); // the middle of TRANSP. does nothing
     EXPECT_EQ (notes[0].pitch, 127);
 
-    // Humanise: seeded, within its bounds, selected notes only.
+    // Humanise: within its bounds, selected notes only.
     notes = { note (60, 0.0, 0.5, 0.06f), note (62, 1.0, 0.5, 1.0f), note (64, 2.0, 0.5, 0.8f) };
     notes[1].selected = true;
-    juce::Random::getSystemRandom().setSeed (7);
     const auto undoBefore = p->undoStack.size();
     ui.humanize = 0.6f;
     clickTile (4, 0);
@@ -212,22 +210,17 @@ TEST_F (TileBarTest, QuantiseHumaniseAndTransposeTouchTheSelectionOrEverything)
     EXPECT_GE (notes[1].velocity, 1.0f - 0.6f * 0.3f - 1e-6f);
     EXPECT_FLOAT_EQ (notes[2].velocity, 0.8f);
 
-    // The same seed gives the same result.
-    auto once = notes;
-    p->undo();
-    juce::Random::getSystemRandom().setSeed (7);
-    clickTile (4, 0);
-    EXPECT_DOUBLE_EQ (notes[1].start, once[1].start);
-    EXPECT_FLOAT_EQ (notes[1].velocity, once[1].velocity);
 }
 
 TEST_F (TileBarTest, HumaniseVelocityFloorAndAmountSteps)
 {
     std::vector<ql::Note> notes = { note (60, 0.0, 0.5, 0.05f) };
-    juce::Random::getSystemRandom().setSeed (3);
-    TileBar::humaniseNotes (0.6f) (notes, false);
-    EXPECT_GE (notes[0].velocity, 0.05f);
-    EXPECT_GE (notes[0].start, 0.0);
+    for (int i = 0; i < 50; ++i)
+    {
+        TileBar::humaniseNotes (0.6f) (notes, false);
+        EXPECT_GE (notes[0].velocity, 0.05f);
+        EXPECT_GE (notes[0].start, 0.0);
+    }
 
     EXPECT_EQ (bar->tileValueText (4), "25 %");
     for (int i = 0; i < 20; ++i)

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "editor/face/UiContext.h"
+#include "editor/look/Theme.h"
+#include "editor/panels/TrackGrid.h"
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TileBar.h"
+#include "editor/panels/MoodPad.h"
+#include "editor/panels/NoteCells.h"
+#include "editor/widgets/Knob.h"
+#include "engine/Session.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QueldProcessor;
+class QueldEditor;
+
+namespace qlui
+{
+// The prompt editor's look: no background and no outline, so only its text, caret, selection and
+// placeholder show over the prompt box the face paints.
+class PromptLook : public juce::LookAndFeel_V4
+{
+public:
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+};
+
+// The whole face of the window, in fixed design coordinates (1600 x 1000 wide, 1248 x 1000
+// narrow), scaled as a whole by the window.
+class Content : public juce::Component,
+                public juce::FileDragAndDropTarget
+{
+public:
+    explicit Content (QueldProcessor* processor);
+    ~Content() override;
+
+    // --- mouse, menus, dialogs, drop ---
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // The generate action (the KINDRA button, and Return in the prompt).
+    void generateFromPrompt();
+    // --- end mouse ---
+
+    // --- painting ---
+    void paint (juce::Graphics&) override;
+    // --- end painting ---
+
+    void resized() override;
+
+    //==============================================================================
+    // Theme, layout and refresh
+    void applyTheme();
+    void themeChanged();
+    void setWideLayout (bool wide);
+    void refresh();
+    void onUiChanged();
+
+    // The timer's work on the face, every 33 ms.
+    void tick();
+
+    // The window this face lives in, or null.
+    QueldEditor* findEditor() const;
+
+    // Header and prompt rectangles in design coordinates.
+    juce::Rectangle<float> promptChipBounds (int index) const;
+    juce::Rectangle<float> advancedButtonBounds() const;
+    juce::Rectangle<float> redoButtonBounds() const;
+    juce::Rectangle<float> undoButtonBounds() const;
+
+    //==============================================================================
+    // Knob bindings (index: row of the main or inspector table)
+    float getSessionKnob (int index) const;
+    void setSessionKnob (int index, float value);
+    juce::String sessionKnobText (int index) const;
+    float getTrackKnob (int index) const;
+    void setTrackKnob (int index, float value);
+    juce::String trackKnobText (int index) const;
+    void onKnobGestureStart();
+
+    // The value texts by themselves: a main knob's bare number, an inspector knob's by kind (0..8).
+    static juce::String sessionValueText (float value);
+    static juce::String trackValueText (int kind, float value);
+
+    // Prompt bindings
+    void onPromptChanged();
+    void onPromptReturn();
+
+    // Session edits
+    static std::function<void (ql::Session&)> setSessionParamEdit (int index, float value);
+    static std::function<void (ql::Session&)> setTrackParamEdit (int track, int index, float value);
+    static std::function<void (ql::Session&)> setPromptEdit (const juce::String& text);
+
+    //==============================================================================
+    UiContext ui;
+    TrackGrid trackGrid;
+    EditorView editorView;
+    TileBar tileBar;
+    MoodPad moodPad;
+    NoteCells noteCells;
+    juce::TextEditor prompt;
+    PromptLook promptLook;
+    std::vector<std::unique_ptr<Knob>> mainKnobs;
+    std::vector<std::unique_ptr<Knob>> trackKnobs;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Image logo;
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    int lastChangeCount = -1;
+    int lastThemeCode = -1;
+    int slowRepaintTicks = 0;
+    bool wasPlaying = false;
+    bool tempoDragActive = false;
+    bool tempoDragMoved = false;
+    bool masterDragActive = false;
+    double dragStartBpm = 0.0;
+    float dragStartY = 0.0f;
+    float dragStartMaster = 0.0f;
+
+    // What the last tick asked to repaint, in design coordinates (for measuring the tick).
+    juce::RectangleList<int> tickDirty;
+
+private:
+    // Repaints an area of the face and notes it in tickDirty.
+    void repaintTickArea (juce::Rectangle<int> area);
+
+    // Applies an edit through the edit protocol without an undo step.
+    void applyLiveEdit (const std::function<void (ql::Session&)>& edit);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+};
+} // namespace qlui

@@ -1,0 +1,9 @@
+#include "editor/face/Logo.h"
+
+namespace qlui
+{
+juce::Image logoImage()
+{
+    return {};
+}
+} // namespace qlui

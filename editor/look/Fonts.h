@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+namespace zep
+{
+// The process-wide typefaces of the window: Poppins Regular, Medium and Bold, compiled into the
+// program, plus DejaVu Sans for the few symbols Poppins has no glyph for.
+class SharedGfx : public juce::DeletedAtShutdown
+{
+public:
+    SharedGfx();
+    ~SharedGfx() override;
+
+    juce::Typeface::Ptr regular;
+    juce::Typeface::Ptr medium;
+    juce::Typeface::Ptr bold;
+    juce::Typeface::Ptr symbols;
+
+    juce::Typeface::Ptr mediumTypeface() const { return medium; }
+
+    // True when the typeface draws a real glyph for the character (not its missing-glyph box).
+    bool hasGlyph (juce::Typeface& typeface, juce::juce_wchar c);
+
+    JUCE_DECLARE_SINGLETON (SharedGfx, false)
+
+private:
+    juce::SpinLock glyphLock;
+    std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> glyphCache;
+};
+
+// A Poppins font of the given height: weight 1 Medium, 2 or more Bold, else Regular.
+juce::Font font (float height, int weight);
+
+// The font that stands in for Poppins where it lacks a glyph, at the same height.
+juce::Font symbolFont (float height);
+
+// Lays one line of text out at (x, baseline), taking each run of characters that the font
+// cannot draw from the symbol font instead.
+void layoutLine (juce::GlyphArrangement& glyphs, const juce::String& text, const juce::Font& font,
+                 float x, float baseline);
+
+// True when every character of the text needs no symbol font.
+bool fontCoversText (const juce::Font& font, const juce::String& text);
+} // namespace zep

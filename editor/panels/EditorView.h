@@ -1,0 +1,117 @@
+#pragma once
+
+#include "editor/face/UiContext.h"
+#include "engine/Session.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace qlui
+{
+// The note editor under the track grid: piano roll (drum grid on the drum track), audio slice
+// editor or mixer, by the context's mode.
+class EditorView : public juce::Component
+{
+public:
+    explicit EditorView (UiContext* context);
+    ~EditorView() override;
+
+    enum DragMode
+    {
+        dragNone = 0, dragMove = 2, dragResize = 3, dragLasso = 4, dragVelocity = 5, dragZoom = 9,
+        dragTrimStart = 11, dragTrimEnd = 12, dragFadeIn = 13, dragFadeOut = 14,
+        dragFader = 21, dragPan = 22, dragReverbSend = 23, dragDelaySend = 24
+    };
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    double clipLengthBeats() const;
+    float beatToX (double beat) const;
+    double xToBeat (float x) const;
+    float rowHeight() const;
+    int rowToPitch (int row) const;
+    float rowToY (int row) const;
+    int yToRow (float y) const;
+    void updatePitchRows (const std::vector<ql::Note>& notes);
+
+    juce::Image backgroundCache;
+    juce::int64 cacheKey = -1;
+    float cacheScale = 0.0f;
+    bool dragging = false;
+    int dragSerial = 0;
+    UiContext* ctx;
+    std::vector<int> drumLanes;
+    int lowPitch = 55, topPitch = 76;
+    int rowsStamp = -1;
+    double scrollBeats = 0.0;
+    double visibleBeats = 0.0;
+    double lastNoteLength = 0.5;
+    std::vector<ql::Note> workNotes;
+    std::vector<ql::Note> dragStartNotes;
+    ql::ClipEdit workEdit;
+    juce::Point<float> downPos;
+    int dragMode = 0;
+    int dragNote = -1;
+    int previewPitch = -1;
+    int mixerStrip = -1;
+    bool lassoActive = false;
+    juce::Rectangle<float> lasso;
+
+    // --- audio slice editor and mixer ---
+    // Edit commands of the audio view, the tool bar and the mixer.
+    static std::function<void (ql::Session&)> setClipAudioEdit (int track, int idea, ql::ClipEdit edit);
+    static std::function<void (ql::Session&)> audioOffEdit (int track, int idea);
+    static std::function<void (ql::Session&)> setMixerValueEdit (int track, int id, float value);
+
+    // Applies the working audio settings, with aon set, as one undo step.
+    void commitAudioSettings();
+    void onSliceMenuResult (int result);
+    void dragMixerControl (const juce::MouseEvent&);
+    // The meter fills, drawn over the cached picture at every paint.
+    void paintMixerMeters (juce::Graphics&);
+
+    // Geometry of the two modes, shared by painting and hit tests.
+    struct MixerGeometry
+    {
+        juce::Rectangle<float> strip;
+        float f = 0.0f; // fader column reference
+        float g = 0.0f; // fader and meter height
+        float e = 0.0f; // inner controls x
+        float k = 0.0f; // inner controls width
+    };
+    MixerGeometry mixerGeometry (int strip) const;
+    int mixerStripAt (juce::Point<float>) const;
+    int mixerControlAt (int strip, juce::Point<float>) const;
+    static float meterLevel (float peak);
+    static juce::String faderText (float vol);
+    juce::Rectangle<float> audioButtonBounds() const;
+    int sliceAtX (const ql::ClipEdit&, float x) const;
+
+    int sliceMenuPosition = 0; // slice position the open slice menu acts on
+    // --- end audio and mixer ---
+
+private:
+    // The other two modes, reached from the shared painting and mouse code.
+    void paintAudio (juce::Graphics&);
+    void paintMixer (juce::Graphics&);
+    void audioMouseDown (const juce::MouseEvent&);
+    void audioMouseDrag (const juce::MouseEvent&);
+    void audioMouseUp (const juce::MouseEvent&);
+    void audioDoubleClick (const juce::MouseEvent&);
+    void mixerMouseDown (const juce::MouseEvent&);
+    void mixerMouseDrag (const juce::MouseEvent&);
+    void mixerMouseUp (const juce::MouseEvent&);
+    void mixerDoubleClick (const juce::MouseEvent&);
+    void mixerMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorView)
+};
+} // namespace qlui

@@ -1,0 +1,3 @@
+#include "editor/panels/EditorView.h"
+
+// Drum-grid rows and handling.

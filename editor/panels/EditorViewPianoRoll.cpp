@@ -1,0 +1,3 @@
+#include "editor/panels/EditorView.h"
+
+// Piano-roll mouse and key handling.
