@@ -1,49 +1,155 @@
 #include "editor/panels/EditorView.h"
-#include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
+#include "engine/SessionCommands.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace qlui
 {
-EditorView::EditorView (UiContext* c) : ctx (c) {}
+const ql::Clip& currentClip (const QueldProcessor& p)
+{
+    const auto& s = p.session;
+    const auto& track = s.tracks[(size_t) juce::jlimit (0, ql::kNumTracks - 1, s.sel)];
+    return track.clips[(size_t) juce::jlimit (0, ql::kNumIdeas - 1, track.act)];
+}
+
+void sortNotesForEditor (std::vector<ql::Note>& notes)
+{
+    // By start; equal starts by pitch, so a commit leaves one order whatever the gesture did.
+    std::stable_sort (notes.begin(), notes.end(), [] (const ql::Note& a, const ql::Note& b)
+    {
+        if (a.start != b.start)
+            return a.start < b.start;
+        return a.pitch < b.pitch;
+    });
+}
+
+EditorView::EditorView (UiContext* context)
+    : ctx (context)
+{
+    setWantsKeyboardFocus (true);
+}
+
 EditorView::~EditorView() = default;
 
-void EditorView::mouseDown (const juce::MouseEvent& e)
+bool EditorView::isDrumTrack() const
 {
-    if (ctx->mode == 1) { audioMouseDown (e); return; }
-    if (ctx->mode == 2) { mixerMouseDown (e); return; }
+    return ctx->processor->session.sel == 2;
 }
 
-void EditorView::mouseDrag (const juce::MouseEvent& e)
+double EditorView::clipLengthBeats() const
 {
-    if (ctx->mode == 1) { audioMouseDrag (e); return; }
-    if (ctx->mode == 2) { mixerMouseDrag (e); return; }
+    return currentClip (*ctx->processor).bars * 4.0;
 }
 
-void EditorView::mouseUp (const juce::MouseEvent& e)
+double EditorView::visibleBeatsNow() const
 {
-    if (ctx->mode == 1) { audioMouseUp (e); return; }
-    if (ctx->mode == 2) { mixerMouseUp (e); return; }
+    const double L = clipLengthBeats();
+    return visibleBeats <= 0.0 ? L : std::min (L, visibleBeats);
 }
 
-void EditorView::mouseDoubleClick (const juce::MouseEvent& e)
+float EditorView::beatToX (double beat) const
 {
-    if (ctx->mode == 1) { audioDoubleClick (e); return; }
-    if (ctx->mode == 2) { mixerDoubleClick (e); return; }
+    const double V = visibleBeatsNow();
+    return (float) ((beat - scrollBeats) / V * (getWidth() - 38) + 34.0);
 }
 
-void EditorView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w)
+double EditorView::xToBeat (float x) const
 {
-    if (ctx->mode == 2) { mixerMouseWheel (e, w); return; }
+    return (x - 34.0) / (double) (getWidth() - 38) * visibleBeatsNow() + scrollBeats;
 }
 
-bool EditorView::keyPressed (const juce::KeyPress&) { return false; }
+int EditorView::rowCount() const
+{
+    return isDrumTrack() ? (int) drumLanes.size() : topPitch - lowPitch + 1;
+}
 
-double EditorView::clipLengthBeats() const { return 32.0; }
-float EditorView::beatToX (double) const { return 34.0f; }
-double EditorView::xToBeat (float) const { return 0.0; }
-float EditorView::rowHeight() const { return 1.0f; }
-int EditorView::rowToPitch (int) const { return 60; }
-float EditorView::rowToY (int) const { return 8.0f; }
-int EditorView::yToRow (float) const { return 0; }
-void EditorView::updatePitchRows (const std::vector<ql::Note>&) {}
+float EditorView::rowHeight() const
+{
+    return (float) (getHeight() - 90) / (float) std::max (rowCount(), 1);
+}
+
+float EditorView::rowToY (int row) const
+{
+    return rowHeight() * (float) row + 8.0f;
+}
+
+int EditorView::yToRow (float y) const
+{
+    const int n = rowCount();
+    return juce::jlimit (0, std::max (n - 1, 0), (int) ((y - 8.0f) / rowHeight()));
+}
+
+int EditorView::rowToPitch (int row) const
+{
+    if (isDrumTrack())
+    {
+        if (drumLanes.empty())
+            return 36;
+        return drumLanes[(size_t) (row < 0 ? 0 : std::min (row, (int) drumLanes.size() - 1))];
+    }
+    return topPitch - row;
+}
+
+int EditorView::pitchToRow (int pitch) const
+{
+    if (isDrumTrack())
+    {
+        const auto it = std::find (drumLanes.begin(), drumLanes.end(), pitch);
+        return it == drumLanes.end() ? -1 : (int) (it - drumLanes.begin());
+    }
+    const int row = topPitch - pitch;
+    return row >= 0 && row < rowCount() ? row : -1;
+}
+
+int EditorView::noteAt (juce::Point<float> p, bool& onRightEdge) const
+{
+    onRightEdge = false;
+    const auto& notes = currentClip (*ctx->processor).notes;
+    const float R = rowHeight();
+    const float B = std::min (R - 3.0f, 13.0f);
+
+    for (int i = (int) notes.size() - 1; i >= 0; --i)
+    {
+        const auto& n = notes[(size_t) i];
+        const int row = pitchToRow (n.pitch);
+        if (row < 0)
+            continue;
+
+        const float left = beatToX (n.start);
+        const float x1 = beatToX (n.start + n.length);
+        const float top = rowToY (row) + (R - B) / 2.0f;
+        if (left - 1.0f <= p.x && p.x <= x1 + 2.0f && top - 2.0f <= p.y && p.y <= top + B + 2.0f)
+        {
+            onRightEdge = p.x > x1 - 6.0f && x1 - left > 10.0f;
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::function<void (ql::Session&)> EditorView::setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes)
+{
+    return [track, idea, notes = std::move (notes)] (ql::Session& s)
+    {
+        if (ql::isTrackIndex (track) && ql::isIdeaIndex (idea))
+            s.tracks[(size_t) track].clips[(size_t) idea].notes = notes;
+    };
+}
+
+void EditorView::commitNotes (bool withUndo)
+{
+    auto* p = ctx->processor;
+    auto notes = workNotes;
+    sortNotesForEditor (notes);
+
+    const int track = juce::jlimit (0, ql::kNumTracks - 1, p->session.sel);
+    const int idea = juce::jlimit (0, ql::kNumIdeas - 1, p->session.tracks[(size_t) track].act);
+    p->applyEdit (setClipNotesEdit (track, idea, std::move (notes)), withUndo);
+
+    dragging = false;
+    if (ctx->onChange)
+        ctx->onChange();
+}
 } // namespace qlui

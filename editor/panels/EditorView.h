@@ -8,8 +8,34 @@
 #include <functional>
 #include <vector>
 
+class QueldProcessor;
+
 namespace qlui
 {
+// The idea the note editor works on: idea `act` (clamped to 0..3) of the selected track.
+const ql::Clip& currentClip (const QueldProcessor& processor);
+
+// Sorts notes the way every note-editor commit leaves them: by start, equal starts by pitch.
+void sortNotesForEditor (std::vector<ql::Note>& notes);
+
+// The melodic row window for a note list, both ends inclusive.
+struct PitchWindow
+{
+    int low = 55, top = 74;
+};
+PitchWindow melodicRowWindow (const std::vector<ql::Note>& notes);
+
+// The drum grid's lanes for a note list, top row first.
+std::vector<int> drumLaneList (const std::vector<ql::Note>& notes);
+
+// The bar's chord as the strip shows it: the session's list, or the tonic of its key when empty.
+ql::Chord chordOfBar (const ql::Session& session, int bar);
+juce::String chordLabel (const ql::Chord& chord);
+
+// One transposition for the chosen notes (the selected ones, or all), limited so the highest
+// stays <= 127 and the lowest >= 0.
+int transposeDelta (const std::vector<ql::Note>& notes, bool selectedOnly, int delta);
+
 // The note editor under the track grid: piano roll (drum grid on the drum track), audio slice
 // editor or mixer, by the context's mode.
 class EditorView : public juce::Component
@@ -34,13 +60,30 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     double clipLengthBeats() const;
+    double visibleBeatsNow() const;   // V: the zoom limited to the idea's length
     float beatToX (double beat) const;
     double xToBeat (float x) const;
     float rowHeight() const;
+    int rowCount() const;
     int rowToPitch (int row) const;
     float rowToY (int row) const;
     int yToRow (float y) const;
+    int pitchToRow (int pitch) const; // -1 when the pitch has no row in the window or the lanes
+    bool isDrumTrack() const;
     void updatePitchRows (const std::vector<ql::Note>& notes);
+
+    int noteAt (juce::Point<float> p, bool& onRightEdge) const;
+    void commitNotes (bool withUndo);
+    void setVelocityFromY (juce::Point<float> p);
+    void setZoomFromBar (float x);
+
+    void paintPianoRoll (juce::Graphics&);
+    void paintBottomStrip (juce::Graphics&, bool chords);
+    juce::int64 computeCacheKey() const;
+
+    // Assigns the notes to one idea's note list.
+    static std::function<void (ql::Session&)> setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes);
+    void onChordMenuResult (int result, const std::vector<ql::Chord>& candidates, int bar);
 
     juce::Image backgroundCache;
     juce::int64 cacheKey = -1;
@@ -111,6 +154,13 @@ private:
     void mixerMouseUp (const juce::MouseEvent&);
     void mixerDoubleClick (const juce::MouseEvent&);
     void mixerMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
+    // Piano-roll gestures.
+    void pianoRollMouseDown (const juce::MouseEvent&);
+    void showChordMenu (float x);
+    void dragLassoTo (juce::Point<float> pos);
+    void dragMoveTo (juce::Point<float> pos, bool free);
+    void dragResizeTo (juce::Point<float> pos, bool free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorView)
 };

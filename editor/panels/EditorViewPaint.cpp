@@ -1,18 +1,342 @@
+// The note editor's painting: the cached frame every mode shares, the piano roll and drum grid,
+// and the strip under the grid with the chords and the ZOOM bar.
 #include "editor/panels/EditorView.h"
 #include "editor/look/Look.h"
+#include "processor/QueldProcessor.h"
+
+#include "engine/ScaleTheory.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace qlui
 {
+namespace
+{
+juce::Colour alphaOf (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
+}
+
+juce::Colour alphaByte (juce::Colour c, int a)
+{
+    return c.withAlpha ((juce::uint8) a);
+}
+}
+
+juce::int64 EditorView::computeCacheKey() const
+{
+    const auto* p = ctx->processor;
+    // The first bracket wraps in 32 bits as it is meant to, without signed overflow.
+    const std::uint32_t head = 3u * (std::uint32_t) p->themeIndex.load()
+                             + 17u * (std::uint32_t) ctx->selectedSlice
+                             + 7u * (std::uint32_t) ctx->mode
+                             + (p->invertChassis.load() ? 1u : 0u)
+                             + 131u * (std::uint32_t) p->changeCounter.load();
+    juce::int64 k = (juce::int64) head * 31
+                  + 101 * (juce::int64) topPitch
+                  + (juce::int64) (visibleBeats * 7000.0)
+                  + (juce::int64) (scrollBeats * 1000.0)
+                  + 13 * (juce::int64) lowPitch;
+    k = k * 31 + (dragging ? dragSerial : 0);
+    return k;
+}
+
 void EditorView::paint (juce::Graphics& g)
 {
-    if (ctx->mode == 1) { paintAudio (g); return; }
-    if (ctx->mode == 2) { paintMixer (g); return; }
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto& clip = currentClip (*p);
 
-    const auto& t = ctx->theme;
-    auto r = getLocalBounds().toFloat();
-    g.setColour (t.well);
-    g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (t.textFaint.withAlpha ((juce::uint8) 0x40));
-    g.drawRoundedRectangle (r.reduced (0.5f), 8.0f, 1.0f);
+    const juce::int64 k = computeCacheKey();
+    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (backgroundCache.isNull() || k != cacheKey || std::abs (s - cacheScale) > 0.01f)
+    {
+        backgroundCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * s)),
+                                       std::max (1, juce::roundToInt (h * s)), true);
+        juce::Graphics ig (backgroundCache);
+        ig.addTransform (juce::AffineTransform::scale (s));
+
+        juce::Path frame;
+        frame.addRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
+        ig.setColour (juce::Colour (0xff0a090e));
+        ig.fillPath (frame);
+        ig.setGradientFill (juce::ColourGradient (alphaByte (theme.accent2, 26), 0.45f * w, 0.4f * h,
+                                                  alphaByte (theme.accent2, 0), 1.15f * w, 0.4f * h, true));
+        ig.fillPath (frame);
+        ig.reduceClipRegion (frame);
+
+        if (clip.used)
+        {
+            if (ctx->mode == 1)
+                paintAudio (ig);
+            else if (ctx->mode == 2)
+                paintMixer (ig);
+            else
+                paintPianoRoll (ig);
+        }
+        else
+        {
+            ig.setColour (juce::Colour (0x99ffffff));
+            zep::drawTrackedText (ig, juce::String::fromUTF8 ("ESTA IDEA EST\xc3\x81 VAC\xc3\x8d" "A"),
+                                  { 0.0f, -16.0f, w, h }, zep::font (13.0f, 1), 4.0f, juce::Justification::centred);
+            drawText (ig, "Escribe lo que quieres y presiona KINDRA (o doble clic en la celda)",
+                      { 0.0f, 12.0f, w, h }, 11.5f, 0, juce::Colour (0x66ffffff), juce::Justification::centred, 0.0f);
+            drawGlowDot (ig, { w / 2.0f, h / 2.0f - 46.0f }, theme.accent1, 5.0f);
+        }
+
+        // The key is read after painting: the piano roll may have moved its rows just now.
+        cacheKey = computeCacheKey();
+        cacheScale = s;
+    }
+
+    g.drawImage (backgroundCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
+
+    if (ctx->mode != 2 && clip.used && p->playing.load())
+    {
+        const double L = clipLengthBeats();
+        const double pos = std::fmod (p->beatPosition.load(), L);
+        float x = 0.0f, H = 0.0f;
+        bool show = true;
+        if (ctx->mode == 0)
+        {
+            x = beatToX (pos);
+            H = h - 32.0f;
+            show = x >= 34.0f && x <= w;
+        }
+        else
+        {
+            x = (float) (pos / L * w);
+            H = h - 30.0f;
+        }
+        if (show)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0x00ffffff), x - 40.0f, 0.0f,
+                                                     juce::Colour (0x1fffffff), x, 0.0f, false));
+            g.fillRect (juce::Rectangle<float> (x - 40.0f, 0.0f, 40.0f, H));
+            g.setColour (juce::Colour (0x40ffffff));
+            g.fillRect (juce::Rectangle<float> (x - 2.5f, 0.0f, 6.0f, H));
+            g.setColour (juce::Colours::white);
+            g.fillRect (juce::Rectangle<float> (x, 0.0f, 1.6f, H));
+        }
+    }
+
+    if (lassoActive)
+    {
+        g.setColour (alphaOf (theme.accent1, 0.12f));
+        g.fillRect (lasso);
+        g.setColour (theme.accent1);
+        g.drawRect (lasso, 1.0f);
+    }
+
+    // The mixer's meter fills go over the image here, from the live peaks, once the mixer
+    // offers its painter for them.
+}
+
+void EditorView::paintPianoRoll (juce::Graphics& g)
+{
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto& clip = currentClip (*p);
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    if (! dragging && p->changeCounter.load() != rowsStamp)
+    {
+        updatePitchRows (clip.notes);
+        rowsStamp = p->changeCounter.load();
+    }
+
+    const auto& notes = dragging ? workNotes : clip.notes;
+    const bool drums = isDrumTrack();
+    const int N = rowCount();
+    const float R = rowHeight();
+    const int root = p->getEffectiveRoot();
+    const auto& scale = ql::scaleOf (p->getEffectiveMinor());
+    const float labelSize = (N > 18 || drums) ? 7.5f : 9.0f;
+
+    // 1. Rows and their labels.
+    for (int i = 0; i < N; ++i)
+    {
+        const int pitch = rowToPitch (i);
+        const float y = rowToY (i);
+        const int degree = (((pitch - root) % 12) + 12) % 12;
+        const bool inKey = std::find (scale.begin(), scale.end(), degree) != scale.end();
+        juce::uint32 fill = (i % 2 == 0) ? 0x07ffffff : 0x03ffffff;
+        if (! drums && ! inKey)
+            fill = 0x01ffffff;
+        g.setColour (juce::Colour (fill));
+        g.fillRect (juce::Rectangle<float> (34.0f, y, w - 34.0f, R));
+
+        const bool rootRow = ! drums && degree == 0;
+        drawText (g, drums ? drumLaneName (pitch) : noteName (pitch), { 4.0f, y, 30.0f, R }, labelSize, 1,
+                  rootRow ? theme.accent1 : juce::Colour (0x66ffffff), juce::Justification::centredLeft, 0.0f);
+    }
+
+    // 2. Sixteenth grid, independent of the note grid.
+    const double L = clipLengthBeats(), V = visibleBeatsNow();
+    const int steps = (int) std::llround (4.0 * L);
+    for (int m = 0; m <= steps; ++m)
+    {
+        const double t = m / 4.0;
+        if (t < scrollBeats - 0.01 || t > scrollBeats + V + 0.01)
+            continue;
+        const float x = beatToX (t);
+        const juce::uint32 c = m % 16 == 0 ? 0x29ffffff : (m % 4 == 0 ? 0x10ffffff : 0x05ffffff);
+        g.setColour (juce::Colour (c));
+        g.fillRect (juce::Rectangle<float> (x, 8.0f, 1.0f, h - 90.0f));
+        if (m % 16 == 0 && m >= 16)
+        {
+            juce::Path tri;
+            tri.addTriangle (x - 4.0f, 0.0f, x + 4.0f, 0.0f, x, 6.0f);
+            g.setColour (juce::Colour (0x59ffffff));
+            g.fillPath (tri);
+        }
+    }
+
+    // 3. The melodic contour behind the notes.
+    if (! drums && notes.size() >= 2)
+    {
+        juce::Path contour;
+        bool started = false;
+        for (const auto& n : notes)
+        {
+            const int row = pitchToRow (n.pitch);
+            if (row < 0)
+                continue;
+            const juce::Point<float> c (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
+            if (! started)
+                contour.startNewSubPath (c);
+            else
+                contour.lineTo (c);
+            started = true;
+        }
+        if (started)
+        {
+            juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
+            grad.addColour (0.5, theme.accent1);
+            const float widths[] = { 30.0f, 18.0f, 9.0f };
+            const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                juce::FillType fill (grad);
+                fill.setOpacity (opacities[pass]);
+                g.setFillType (fill);
+                g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
+                                                             juce::PathStrokeType::rounded));
+            }
+        }
+    }
+
+    // 4. The notes.
+    const float B = std::min (R - 3.0f, 13.0f);
+    const float c = B / 2.0f;
+    for (const auto& n : notes)
+    {
+        const int row = pitchToRow (n.pitch);
+        if (row < 0)
+            continue;
+        const float left = beatToX (n.start);
+        const float x1 = beatToX (n.start + n.length);
+        if (x1 < 34.0f || left > w)
+            continue;
+
+        const float x0 = std::max (left, 34.0f);
+        const float y = rowToY (row) + (R - B) / 2.0f;
+        const float width = std::max (x1 - x0 - 1.0f, 3.0f);
+        const juce::Rectangle<float> bar (x0 + 0.5f, y, width, B);
+        const float S = 0.45f + 0.55f * n.velocity;
+
+        const auto G = n.selected ? juce::Colours::white : theme.accent1;
+        const auto T = n.selected ? juce::Colours::white : theme.accent3;
+        const auto U = n.selected ? theme.accent3 : theme.accent1;
+
+        g.setColour (alphaOf (G, 0.18f * S));
+        g.fillRoundedRectangle (bar.expanded (4.0f), c + 4.0f);
+        g.setColour (alphaOf (G, 0.28f * S));
+        g.fillRoundedRectangle (bar.expanded (2.0f), c + 2.0f);
+        g.setGradientFill (juce::ColourGradient (alphaOf (T, S), 0.0f, bar.getY(), alphaOf (U, S), 0.0f, bar.getBottom(), false));
+        g.fillRoundedRectangle (bar, 0.42f * B);
+        g.setColour (alphaOf (juce::Colours::white, 0.7f * S));
+        g.fillRect (juce::Rectangle<float> (bar.getX() + 3.0f, y + 2.0f, std::max (width - 6.0f, 0.0f), 1.2f));
+        if (n.selected)
+        {
+            g.setColour (juce::Colours::white);
+            g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
+        }
+    }
+
+    // 5. Velocity lane.
+    drawText (g, "VEL", { 4.0f, h - 76.0f, 30.0f, 14.0f }, 8.0f, 1, juce::Colour (0x59ffffff),
+              juce::Justification::centredLeft, 0.0f);
+    const float base = h - 32.0f;
+    for (const auto& n : notes)
+    {
+        const float x = beatToX (n.start) + 2.0f;
+        if (x < 34.0f || x > w)
+            continue;
+        const float top = base - 44.0f * n.velocity;
+        g.setGradientFill (juce::ColourGradient (n.selected ? juce::Colours::white : theme.accent3, 0.0f, top,
+                                                 alphaByte (theme.accent2, 26), 0.0f, base, false));
+        g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 44.0f * n.velocity));
+        g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+    }
+
+    // 6. The strip with the chord of every bar.
+    paintBottomStrip (g, true);
+}
+
+void EditorView::paintBottomStrip (juce::Graphics& g, bool chords)
+{
+    const auto& theme = ctx->theme;
+    const auto& s = ctx->processor->session;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float W = w - 132.0f;
+    const float m = h - 24.0f;
+
+    juce::ColourGradient strip (theme.accent2, 38.0f, 0.0f, theme.accent2, 38.0f + W, 0.0f, false);
+    strip.addColour (0.45, theme.accent1);
+    strip.addColour (0.7, theme.accent3);
+    {
+        juce::FillType quarter (strip);
+        quarter.setOpacity (0.25f);
+        g.setFillType (quarter);
+        g.fillRoundedRectangle (juce::Rectangle<float> (35.0f, m - 3.0f, std::max (W + 6.0f, 0.0f), 22.0f), 11.0f);
+    }
+    const juce::Rectangle<float> body (38.0f, m, W, 16.0f);
+    g.setGradientFill (strip);
+    g.fillRoundedRectangle (body, 8.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x59ffffff), 0.0f, m, juce::Colour (0x00ffffff), 0.0f, m + 8.0f, false));
+    g.fillRoundedRectangle (body, 8.0f);
+
+    if (chords)
+    {
+        const int n = std::max (1, currentClip (*ctx->processor).bars);
+        const float cell = W / (float) n;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = 38.0f + (float) i * W / (float) n;
+            drawText (g, chordLabel (chordOfBar (s, i)), { x, m, cell, 16.0f }, 9.0f, 2, juce::Colours::white,
+                      juce::Justification::centred, 0.0f);
+            if (i > 0)
+            {
+                g.setColour (juce::Colour (0x33000000));
+                g.fillRect (juce::Rectangle<float> (x, m + 3.0f, 1.0f, 10.0f));
+            }
+        }
+    }
+
+    const float F = w - 86.0f;
+    const double L = clipLengthBeats(), V = visibleBeatsNow();
+    const float q = (float) juce::jlimit (0.0, 1.0, 1.0 - (V - 4.0) / std::max (L - 4.0, 1.0));
+    g.setColour (juce::Colour (0x1fffffff));
+    g.fillRoundedRectangle (F, h - 18.0f, 78.0f, 4.0f, 2.0f);
+    g.setColour (juce::Colour (0x80ffffff));
+    g.fillRoundedRectangle (F, h - 18.0f, 78.0f * q, 4.0f, 2.0f);
+    g.setColour (juce::Colour (0xffe9edf2));
+    g.fillRoundedRectangle (F + 78.0f * q - 9.0f, h - 23.0f, 18.0f, 14.0f, 4.0f);
+    drawText (g, "ZOOM", { F, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
+              juce::Justification::centred, 1.6f);
 }
 } // namespace qlui

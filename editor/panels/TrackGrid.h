@@ -1,8 +1,13 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "engine/Session.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class QueldProcessor;
 
 namespace qlui
 {
@@ -21,12 +26,34 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // What a point of the grid lands on; the track is -1 outside every element.
+    struct Hit
+    {
+        enum Kind { none, card, cell, midiTile, wavTile, mute, solo };
+        Kind kind = none;
+        int track = -1;
+        int idea = -1;
+    };
+
+    static int rowAt (float y);
+    static Hit hitTest (juce::Point<float> p);
+    void paintCell (juce::Graphics&, int track, int idea);
+
+    static juce::PopupMenu buildCellMenu (const QueldProcessor&, int track, int idea);
+    std::function<void (int)> onCellMenuResult (int track, int idea);
+    static std::function<void (ql::Session&)> toggleMuteEdit (int track);
+    static std::function<void (ql::Session&)> toggleSoloEdit (int track);
+
     UiContext* context;
     int hover = -1;        // drag tile under the mouse: track x 10 + 1 MIDI, + 2 WAV; -1 none
     int armedTile = -1;    // drag tile pressed by the last mouse-down
     bool dragStarted = false;
 
 private:
+    void showCellMenu (int track, int idea);
+    juce::File renderArmedTile();
+    void changed();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackGrid)
 };
 } // namespace qlui
