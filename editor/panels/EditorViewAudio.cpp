@@ -25,12 +25,6 @@ IdeaRef currentIdea (const QueldProcessor& p)
     return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
 }
 
-const ql::Clip& clipOf (const QueldProcessor& p)
-{
-    const auto at = currentIdea (p);
-    return p.session.tracks[(size_t) at.track].clips[(size_t) at.idea];
-}
-
 juce::Colour alphaOf (juce::Colour c, float a)
 {
     return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
@@ -69,7 +63,7 @@ std::function<void (ql::Session&)> EditorView::audioOffEdit (int track, int idea
 
 juce::Rectangle<float> EditorView::audioButtonBounds() const
 {
-    const bool on = clipOf (*ctx->processor).edit.aon;
+    const bool on = currentClip (*ctx->processor).edit.aon;
     return { 10.0f, 12.0f, on ? 210.0f : 250.0f, 20.0f };
 }
 
@@ -88,7 +82,7 @@ void EditorView::paintAudio (juce::Graphics& g)
     auto* p = ctx->processor;
     const auto& theme = ctx->theme;
     const auto at = currentIdea (*p);
-    const auto& clip = clipOf (*p);
+    const auto& clip = currentClip (*p);
 
     const auto render = p->getClipRender (at.track, at.idea);
     if (render == nullptr || render->peaks.empty())
@@ -225,7 +219,7 @@ void EditorView::paintAudio (juce::Graphics& g)
               juce::Colour (0x80ffffffu), juce::Justification::centred, 0.8f);
 
     // 12. The strip, with the stored slice order.
-    // MERGE-E14: paintBottomStrip (g, false);
+    paintBottomStrip (g, false);
     const auto& stored = clip.edit;
     const int cells = sliceCount (stored);
     const float W = w - 132.0f;
@@ -261,7 +255,7 @@ void EditorView::audioMouseDown (const juce::MouseEvent& ev)
 {
     auto* p = ctx->processor;
     const auto at = currentIdea (*p);
-    const auto& clip = clipOf (*p);
+    const auto& clip = currentClip (*p);
     workEdit = clip.edit;
 
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -404,7 +398,7 @@ void EditorView::audioMouseUp (const juce::MouseEvent&)
 
 void EditorView::audioDoubleClick (const juce::MouseEvent& ev)
 {
-    workEdit = clipOf (*ctx->processor).edit;
+    workEdit = currentClip (*ctx->processor).edit;
     const float w = (float) getWidth();
     const float s = w * workEdit.ta, e = w * workEdit.tb;
     const float x = ev.position.x;

@@ -222,7 +222,8 @@ void EditorView::mixerMouseUp (const juce::MouseEvent&)
 {
     dragMode = dragNone;
     mixerStrip = -1;
-    if (ctx->onChange)
+    // A release over an empty idea ends no gesture: the view ignores its mouse.
+    if (currentClip (*ctx->processor).used && ctx->onChange)
         ctx->onChange();
 }
 

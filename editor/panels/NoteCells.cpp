@@ -123,8 +123,7 @@ void NoteCells::mouseDrag (const juce::MouseEvent& e)
     const double L = clipOf (*proc).bars * 4.0;
     auto notes = steppedNotes (pressNotes, activeCell, k, ctx->grid, L);
 
-    proc->applyEdit ([track = at.track, idea = at.idea, list = std::move (notes)] (ql::Session& s)
-                     { s.tracks[(size_t) track].clips[(size_t) idea].notes = list; } /* MERGE-E14 */, false);
+    proc->applyEdit (EditorView::setClipNotesEdit (at.track, at.idea, std::move (notes)), false);
     if (ctx->onChange)
         ctx->onChange();
 }

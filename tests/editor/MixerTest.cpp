@@ -147,7 +147,7 @@ TEST_F (MixerTest, APressOutsideTheControlsSelectsTheTrackWithAnUndoStep)
     view->mouseUp (at (a, a));
     EXPECT_EQ (p->session.sel, 4);
     EXPECT_EQ (p->undoStack.size(), 1u);
-    EXPECT_EQ (changes, 2); // the selection, then the release
+    EXPECT_EQ (changes, 1); // the selection; track 4 holds no idea, so the release is ignored
     p->undo();
     EXPECT_EQ (p->session.sel, 1);
 
@@ -230,5 +230,37 @@ TEST_F (MixerTest, PaintingsPerTheme)
         EXPECT_TRUE (qltest::writePng (qltest::paintComponent (*view, ui.theme.backdrop),
                                        "mixer-theme" + juce::String (theme) + ".png"));
     }
+}
+} // namespace
+
+namespace
+{
+// An unused idea: the mixer and the audio view show the empty-idea message and take no mouse.
+TEST_F (MixerTest, UnusedIdeaShowsTheMessageAndIgnoresTheMouseInBothModes)
+{
+    select (1, 3);
+    ui.mode = 0;
+    const auto pianoRoll = qltest::paintComponent (*view, ui.theme.backdrop);
+    for (int mode : { 1, 2 })
+    {
+        ui.mode = mode;
+        view->cacheKey = -1;
+        const auto image = qltest::paintComponent (*view, ui.theme.backdrop);
+        EXPECT_EQ (qltest::differingPixels (image, pianoRoll), 0) << mode;
+        qltest::writePng (image, "editor-empty-mode" + juce::String (mode) + ".png");
+
+        for (auto pos : { juce::Point<float> (faderX (2) + 6.0f, 100.0f), juce::Point<float> (2.0f, 150.0f),
+                          juce::Point<float> (100.0f, 20.0f), juce::Point<float> (200.0f, H - 16.0f) })
+        {
+            view->mouseDown (at (pos, pos));
+            view->mouseDrag (at (pos.translated (30.0f, 30.0f), pos));
+            view->mouseUp (at (pos.translated (30.0f, 30.0f), pos));
+            view->mouseDoubleClick (at (pos, pos, 2));
+        }
+    }
+    EXPECT_TRUE (p->undoStack.empty());
+    EXPECT_TRUE (shownMenus.empty());
+    EXPECT_EQ (changes, 0);
+    EXPECT_FALSE (idea (1, 3).edit.aon);
 }
 } // namespace
