@@ -23,6 +23,7 @@ void Content::tick()
     {
         lastThemeCode = themeCode;
         themeChanged();
+        tickDirty.add (getLocalBounds());
     }
 
     const int count = p->changeCounter.load();

@@ -30,18 +30,65 @@ bool outlineOf (juce::Typeface& typeface, juce::juce_wchar c, juce::Path& path, 
 }
 } // namespace
 
+// Symbols that neither Poppins nor DejaVu Sans has, drawn as outlines in font units (height 1,
+// baseline at 0, ascent upwards).
+class IconTypeface : public juce::CustomTypeface
+{
+public:
+    IconTypeface()
+    {
+        setCharacteristics ("QUELD Icons", 0.75f, false, false, 0);
+
+        auto stroked = [] (const juce::Path& p, float width)
+        {
+            juce::Path out;
+            juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (out, p);
+            return out;
+        };
+
+        // U+1F512 lock: a body with a shackle above it.
+        {
+            juce::Path lock;
+            lock.addRoundedRectangle (0.08f, -0.40f, 0.50f, 0.40f, 0.06f);
+            juce::Path shackle;
+            shackle.startNewSubPath (0.19f, -0.40f);
+            shackle.lineTo (0.19f, -0.50f);
+            shackle.addCentredArc (0.33f, -0.50f, 0.14f, 0.14f, 0.0f, -juce::MathConstants<float>::halfPi,
+                                   juce::MathConstants<float>::halfPi, false);
+            shackle.lineTo (0.47f, -0.40f);
+            lock.addPath (stroked (shackle, 0.07f));
+            addGlyph (0x1f512, lock, 0.66f);
+        }
+
+        // U+2913 downwards arrow to bar.
+        {
+            juce::Path arrow;
+            arrow.startNewSubPath (0.32f, -0.68f);
+            arrow.lineTo (0.32f, -0.16f);
+            arrow.startNewSubPath (0.12f, -0.34f);
+            arrow.lineTo (0.32f, -0.14f);
+            arrow.lineTo (0.52f, -0.34f);
+            arrow.startNewSubPath (0.08f, -0.02f);
+            arrow.lineTo (0.56f, -0.02f);
+            addGlyph (0x2913, stroked (arrow, 0.075f), 0.64f);
+        }
+    }
+};
+
 SharedGfx::SharedGfx()
 {
     regular = makeTypeface (QueldFontData::PoppinsRegular_ttf, QueldFontData::PoppinsRegular_ttfSize);
     medium = makeTypeface (QueldFontData::PoppinsMedium_ttf, QueldFontData::PoppinsMedium_ttfSize);
     bold = makeTypeface (QueldFontData::PoppinsBold_ttf, QueldFontData::PoppinsBold_ttfSize);
     symbols = makeTypeface (QueldFontData::DejaVuSans_ttf, QueldFontData::DejaVuSans_ttfSize);
+    icons = new IconTypeface();
 }
 
 SharedGfx::~SharedGfx()
 {
     clearSingletonInstance();
     glyphCache.clear();
+    icons = nullptr;
     symbols = nullptr;
     bold = nullptr;
     medium = nullptr;
@@ -91,13 +138,32 @@ juce::Font symbolFont (float height)
     return juce::Font (gfx->symbols).withHeight (height * 0.86f);
 }
 
+juce::Font iconFont (float height)
+{
+    auto* gfx = SharedGfx::getInstance();
+    if (gfx == nullptr)
+        return juce::Font (height);
+    return juce::Font (gfx->icons).withHeight (height);
+}
+
+bool isIconCharacter (juce::juce_wchar c)
+{
+    return c == 0x1f512 || c == 0x2913;
+}
+
 namespace
 {
-bool needsSymbolFont (SharedGfx& gfx, juce::Typeface* primary, juce::juce_wchar c)
+enum class Source { primary, symbol, icon };
+
+Source sourceFor (SharedGfx& gfx, juce::Typeface* primary, juce::juce_wchar c)
 {
-    if (primary == nullptr || gfx.hasGlyph (*primary, c))
-        return false;
-    return gfx.symbols != nullptr && gfx.hasGlyph (*gfx.symbols, c);
+    if (c < 0x80 || primary == nullptr || gfx.hasGlyph (*primary, c))
+        return Source::primary;
+    if (isIconCharacter (c))
+        return Source::icon;
+    if (gfx.symbols != nullptr && gfx.hasGlyph (*gfx.symbols, c))
+        return Source::symbol;
+    return Source::primary;
 }
 } // namespace
 
@@ -114,14 +180,15 @@ void layoutLine (juce::GlyphArrangement& glyphs, const juce::String& text, const
     }
 
     const auto symbols = symbolFont (f.getHeight());
+    const auto icons = iconFont (f.getHeight());
     juce::String run;
-    bool runIsSymbol = false;
+    Source runSource = Source::primary;
 
     auto flush = [&]
     {
         if (run.isEmpty())
             return;
-        const auto& runFont = runIsSymbol ? symbols : f;
+        const auto& runFont = runSource == Source::symbol ? symbols : (runSource == Source::icon ? icons : f);
         glyphs.addLineOfText (runFont, run, x, baseline);
         x += runFont.getStringWidthFloat (run);
         run.clear();
@@ -130,11 +197,11 @@ void layoutLine (juce::GlyphArrangement& glyphs, const juce::String& text, const
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        const bool symbol = needsSymbolFont (*gfx, primary, c);
-        if (symbol != runIsSymbol)
+        const auto source = sourceFor (*gfx, primary, c);
+        if (source != runSource)
         {
             flush();
-            runIsSymbol = symbol;
+            runSource = source;
         }
         run += juce::String::charToString (c);
     }
@@ -151,9 +218,7 @@ bool fontCoversText (const juce::Font& f, const juce::String& text)
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (c < 0x80)
-            continue;
-        if (needsSymbolFont (*gfx, primary, c))
+        if (sourceFor (*gfx, primary, c) != Source::primary)
             return false;
     }
     return true;

@@ -18,6 +18,7 @@ public:
     juce::Typeface::Ptr medium;
     juce::Typeface::Ptr bold;
     juce::Typeface::Ptr symbols;
+    juce::Typeface::Ptr icons;   // drawn symbols that neither font has (the lock, the download arrow)
 
     juce::Typeface::Ptr mediumTypeface() const { return medium; }
 
@@ -36,6 +37,12 @@ juce::Font font (float height, int weight);
 
 // The font that stands in for Poppins where it lacks a glyph, at the same height.
 juce::Font symbolFont (float height);
+
+// The drawn icons, at the same height as the Poppins font around them.
+juce::Font iconFont (float height);
+
+// True for the characters the icon typeface draws.
+bool isIconCharacter (juce::juce_wchar c);
 
 // Lays one line of text out at (x, baseline), taking each run of characters that the font
 // cannot draw from the symbol font instead.

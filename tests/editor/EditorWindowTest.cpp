@@ -1,6 +1,9 @@
 // The instrument's window: construction, size rules, the window-size file and the tick.
 #include "tests/TestSupport.h"
 #include "editor/QueldEditor.h"
+#include "editor/look/Look.h"
+
+#include <thread>
 
 namespace
 {
@@ -26,4 +29,284 @@ TEST (EditorWindow, OpensWithTheFaceAndPaints)
     auto image = paintWhole (*editor);
     EXPECT_TRUE (image.isValid());
     queld->timerCallback();
+}
+
+namespace
+{
+struct Window
+{
+    explicit Window (const char* ventana = nullptr, bool fresh = true)
+    {
+        if (fresh)
+            qltest::freshUserData();
+        if (ventana != nullptr)
+            QueldEditor::windowSizeFile().replaceWithText (ventana);
+        processor = std::make_unique<QueldProcessor>();
+        open();
+    }
+
+    void open() { editor.reset (new QueldEditor (*processor)); }
+    void close() { editor.reset(); }
+    void ticks (int n) { for (int i = 0; i < n; ++i) editor->timerCallback(); }
+    static juce::String written()
+    {
+        auto f = QueldEditor::windowSizeFile();
+        return f.existsAsFile() ? f.loadFileAsString() : juce::String ("<none>");
+    }
+
+    std::unique_ptr<QueldProcessor> processor;
+    std::unique_ptr<QueldEditor> editor;
+};
+} // namespace
+
+TEST (EditorWindow, WindowSizeFileSetsScaleAndLayout)
+{
+    struct Row { const char* content; float scale; bool wide; int width, height; };
+    const Row rows[] = {
+        { nullptr, 0.8f, true, 1280, 800 },
+        { "0.3,0", 0.5f, false, 624, 500 },
+        { "1.5,1", 1.3f, true, 2080, 1300 },
+        { "abc", 0.8f, true, 1280, 800 },
+        { "0.9", 0.9f, true, 1440, 900 },
+        { "1.0,false", 1.0f, true, 1600, 1000 },
+        { "-2,0", 0.8f, false, 998, 800 },
+        { "  1.150,0\t", 1.15f, false, 1435, 1150 },
+        { "", 0.8f, true, 1280, 800 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.content == nullptr ? "no file" : row.content);
+        Window w (row.content);
+        EXPECT_FLOAT_EQ (w.editor->getScale(), row.scale);
+        EXPECT_EQ (w.editor->isWide(), row.wide);
+        EXPECT_EQ (w.editor->getWidth(), row.width);
+        EXPECT_EQ (w.editor->getHeight(), row.height);
+        EXPECT_EQ (w.editor->getContent()->getWidth(), row.wide ? 1600 : 1248);
+        EXPECT_EQ (w.editor->getContent()->getTransform().mat00, (float) row.height / 1000.0f);
+
+        auto* constrainer = w.editor->getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumWidth(), row.wide ? 800 : 624);
+        EXPECT_EQ (constrainer->getMaximumWidth(), row.wide ? 2080 : 1622);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 500);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 1300);
+        EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), row.wide ? 1.6 : 1.248);
+        EXPECT_TRUE (w.editor->isResizable());
+
+        // Opening reads only: nothing is written back.
+        w.ticks (40);
+        w.close();
+        EXPECT_EQ (Window::written(), row.content == nullptr ? juce::String ("<none>") : juce::String (row.content));
+    }
+
+    // A folder of that name is no file.
+    qltest::freshUserData();
+    QueldEditor::windowSizeFile().createDirectory();
+    Window w (nullptr, false);
+    EXPECT_FLOAT_EQ (w.editor->getScale(), 0.8f);
+    EXPECT_TRUE (w.editor->isWide());
+}
+
+TEST (EditorWindow, ResizesAreWrittenThirtyTicksAfterTheLastOrAtClose)
+{
+    Window w;
+    // 0.001 or less is no change.
+    w.editor->setSize (1282, 801);
+    EXPECT_FALSE (w.editor->isSizeDirty());
+    EXPECT_FLOAT_EQ (w.editor->getScale(), 0.8f);
+
+    // A burst of resizes less than 30 ticks apart: one write, 30 ticks after the last.
+    w.editor->setSize (1360, 850);
+    w.ticks (20);
+    w.editor->setSize (1440, 900);
+    w.ticks (29);
+    EXPECT_EQ (Window::written(), "<none>");
+    EXPECT_EQ (w.editor->getSaveCountdown(), 1);
+    w.ticks (1);
+    EXPECT_EQ (Window::written(), "0.900,1");
+    EXPECT_FALSE (w.editor->isSizeDirty());
+
+    // Closing before the countdown ends writes at once; the next window opens at that size.
+    w.editor->setWindowScale (1.15f);
+    EXPECT_EQ (w.editor->getHeight(), 1150);
+    w.ticks (5);
+    EXPECT_EQ (Window::written(), "0.900,1");
+    w.close();
+    EXPECT_EQ (Window::written(), "1.150,1");
+    w.open();
+    EXPECT_EQ (w.editor->getWidth(), 1840);
+    EXPECT_EQ (w.editor->getHeight(), 1150);
+
+    // The scale is clamped.
+    w.editor->setWindowScale (3.0f);
+    EXPECT_FLOAT_EQ (w.editor->getScale(), 1.3f);
+    w.editor->setWindowScale (0.1f);
+    EXPECT_FLOAT_EQ (w.editor->getScale(), 0.5f);
+}
+
+TEST (EditorWindow, SwitchingLayoutsKeepsTheScale)
+{
+    Window w;
+    w.editor->setWideLayout (false);
+    EXPECT_EQ (w.editor->getWidth(), 998);
+    EXPECT_EQ (w.editor->getHeight(), 800);
+    EXPECT_FLOAT_EQ (w.editor->getScale(), 0.8f);
+    EXPECT_FALSE (w.editor->getContent()->ui.wide);
+    EXPECT_DOUBLE_EQ (w.editor->getConstrainer()->getFixedAspectRatio(), 1.248);
+    EXPECT_TRUE (w.editor->isSizeDirty());
+    w.editor->setWideLayout (true);
+    EXPECT_EQ (w.editor->getWidth(), 1280);
+    EXPECT_EQ (w.editor->getHeight(), 800);
+    w.editor->setWideLayout (false);
+    w.ticks (30);
+    EXPECT_EQ (Window::written(), "0.800,0");
+}
+
+TEST (EditorWindow, TheLookAndFeelIsTheDefaultWhileTheWindowLives)
+{
+    Window w;
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &w.editor->getMakerLookAndFeel());
+    EXPECT_EQ (&w.editor->getLookAndFeel(), &w.editor->getMakerLookAndFeel());
+    w.close();
+    EXPECT_EQ (dynamic_cast<zep::zep_default::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST (EditorWindow, FirstTickAppliesTheThemeAgainAndThemeChangesFollow)
+{
+    Window w;
+    auto& content = *w.editor->getContent();
+    EXPECT_EQ (content.lastThemeCode, -1);
+    zep::accentColours() = { juce::Colours::red, juce::Colours::green };
+    w.ticks (1);
+    EXPECT_EQ (content.lastThemeCode, 0);
+    EXPECT_EQ (zep::accentColours().first, content.ui.theme.accent1);
+    EXPECT_EQ (content.tickDirty.getBounds(), content.getLocalBounds()); // the refresh repainted all
+
+    w.processor->setTheme (2, true); // PLASMA inverted: dark chassis
+    w.ticks (1);
+    EXPECT_EQ (content.lastThemeCode, 5);
+    EXPECT_EQ (content.ui.theme.accent1.getARGB(), 0xff3fc8ffu);
+    EXPECT_TRUE (content.ui.theme.dark);
+    EXPECT_FALSE (zep::lightChassis.load());
+    w.processor->setTheme (1, false);
+    w.ticks (1);
+    EXPECT_TRUE (zep::lightChassis.load());
+    w.processor->setTheme (0, false);
+    w.ticks (1);
+    EXPECT_FALSE (zep::lightChassis.load());
+}
+
+TEST (EditorWindow, TickRepaintsOnlyWhatMoves)
+{
+    Window w;
+    auto& c = *w.editor->getContent();
+    w.ticks (2);
+    const auto viewArea = c.editorView.getBounds();
+
+    auto tickDirtyContains = [&] (juce::Rectangle<int> r)
+    {
+        w.ticks (1);
+        return c.tickDirty.containsRectangle (r);
+    };
+
+    // Idle: meters and the inspector head, not the editor view or grid.
+    EXPECT_FALSE (tickDirtyContains (viewArea));
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 390, 434, 16, 314 }));
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1202, 434, 16, 314 }));
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1600 - 222, 944, 192, 34 }));
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1268, 134, 288, 84 }));
+
+    // Playing: the view, the grid and the time display every tick; after the stop one more, then none.
+    w.processor->playing = true;
+    EXPECT_TRUE (tickDirtyContains (viewArea));
+    EXPECT_TRUE (c.tickDirty.containsRectangle (c.trackGrid.getBounds()));
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1082, 380, 134, 36 }));
+    EXPECT_TRUE (tickDirtyContains (viewArea));
+    w.processor->playing = false;
+    EXPECT_TRUE (tickDirtyContains (viewArea));
+    EXPECT_FALSE (tickDirtyContains (viewArea));
+    EXPECT_FALSE (tickDirtyContains (viewArea));
+
+    // The generate flash counts down 12 ticks, repainting the generate buttons each time.
+    c.ui.flash = 12;
+    for (int i = 11; i >= 0; --i)
+    {
+        EXPECT_TRUE (tickDirtyContains ({ 30, 748, 324, 146 }));
+        EXPECT_EQ (c.ui.flash, i);
+    }
+    EXPECT_FALSE (tickDirtyContains ({ 30, 748, 324, 146 }));
+
+    // The mood pad turns faster while playing; the tool bar highlight lasts 9 ticks.
+    const float phase = c.moodPad.phase;
+    w.ticks (1);
+    EXPECT_NEAR (c.moodPad.phase - phase, 0.015f, 1.0e-5f);
+    c.tileBar.highlightTile = 3;
+    w.ticks (8);
+    EXPECT_EQ (c.tileBar.highlightTile, 3);
+    w.ticks (1);
+    EXPECT_EQ (c.tileBar.highlightTile, 0);
+    EXPECT_EQ (c.tileBar.highlightTicks, 0);
+
+    // Narrow: no inspector head, the master meter moves with the width.
+    w.editor->setWideLayout (false);
+    w.ticks (2);
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1248 - 222, 944, 192, 34 }));
+    EXPECT_FALSE (c.tickDirty.intersectsRectangle ({ 1268, 134, 288, 84 }));
+
+    // The footer and key display about twice a second.
+    int slow = 0;
+    for (int i = 0; i < 30; ++i)
+        slow += tickDirtyContains ({ 44, 426, 93, 36 }) ? 1 : 0;
+    EXPECT_EQ (slow, 2);
+
+    // A tick with no listening block decays the input level.
+    w.processor->listen.inputLevel = 1.0f;
+    w.ticks (1);
+    EXPECT_FLOAT_EQ (w.processor->listen.inputLevel, 0.9f);
+}
+
+TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)
+{
+    qltest::freshUserData();
+    QueldProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.togglePlay();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int i = 0; i < 50; ++i)
+    {
+        auto* editor = dynamic_cast<QueldEditor*> (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (processor.getActiveEditor(), editor);
+        for (int t = 0; t < 3; ++t)
+            editor->timerCallback();
+        if (i % 10 == 0)
+            EXPECT_TRUE (paintWhole (*editor).isValid());
+        if (i % 7 == 0)
+            editor->getContent()->mainKnobs[0]->setValue (0.5f + 0.01f * (float) (i % 10));
+        processor.editorBeingDeleted (editor);
+        delete editor;
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_TRUE (processor.playing.load());
+    processor.releaseResources();
 }
