@@ -105,8 +105,8 @@ void QueldEditor::applyResizeLimits()
     else
         setResizeLimits (624, 500, 1622, 1300);
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) designWidth() / 1000.0);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) designWidth() / 1000.0);
 }
 
 void QueldEditor::resizeBySizeRule()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "editor/face/ContentHitTest.h"
 #include "editor/look/Theme.h"
 #include "editor/panels/TrackGrid.h"
 #include "editor/panels/EditorView.h"
@@ -9,6 +10,7 @@
 #include "editor/panels/NoteCells.h"
 #include "editor/widgets/Knob.h"
 #include "engine/Session.h"
+#include "processor/SoundSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,10 +53,86 @@ public:
 
     // The generate action (the KINDRA button, and Return in the prompt).
     void generateFromPrompt();
+
+    // Runs what a press on the face starts (the hit test's answer); the drags continue in
+    // mouseDrag and end in mouseUp.
+    void runFaceAction (const FaceHit& hit, juce::Point<float> position);
+
+    // Shows a menu under a design-space rectangle; onResult gets the id (0 when dismissed) and
+    // runs only while this face exists.
+    void showMenuAt (juce::PopupMenu menu, juce::Rectangle<float> designArea, std::function<void (int)> onResult);
+    void showSaveSessionDialog();
+    void showSeedDialog();
+    void showInstrumentLibraryMenu();
+    void showTempoMenu();
+    void showAboutBox();
+    void openReferenceChooser();
+
+    // Result handlers of the menus, dialogs and the chooser.
+    void onSessionsMenuResult (int result, const juce::StringArray& sessionFiles);
+    void onSettingsMenuResult (int result);
+    void onHelpMenuResult (int result);
+    void onPromptIdeasMenuResult (int result);
+    void onKeyMenuResult (int result);
+    void onBarsMenuResult (int result);
+    void onTempoMenuResult (int result);
+    void onSeedMenuResult (int result);
+    void onLibraryMenuResult (int result, const std::vector<ql::SoundSource>& list, int track);
+    void onReferenceBeatChosen (const juce::File& file);
+    void onSaveSessionDialogResult (int result, const juce::String& name);
+    void onSeedDialogResult (int result, const juce::String& text);
+
+    // The prompt editor shows the session's prompt, focused or not.
+    void syncPromptText();
+    // Sets the prompt editor's text and stores it in the session as typing would (no undo step).
+    void setPromptTextAsTyped (const juce::String& text);
+    // A style cell: the style with one undo step, and a prompt that named another genre loses it.
+    void chooseStyle (int style);
+    void appendPromptChip (int chip);
+
+    // Session edits of the face's own actions.
+    static std::function<void (ql::Session&)> setSeedLockedEdit (int seed);
+    static std::function<void (ql::Session&)> toggleSeedLockEdit();
+    static std::function<void (ql::Session&)> setBarsEdit (int bars);
+    static std::function<void (ql::Session&)> setTempoEdit (double bpm);
+    static std::function<void (ql::Session&)> styleTempoEdit();
+    static std::function<void (ql::Session&)> followHostTempoEdit();
+    static std::function<void (ql::Session&)> clearReferenceEdit();
+    static std::function<void (ql::Session&)> toggleScaleOrFollowEdit (int which);
+    static std::function<void (ql::Session&)> setStyleEdit (int style, bool takeTempo);
+
+    // The menus and dialogs this face has open. Destroyed with the face: it closes them, and
+    // their answers, which arrive later, find no face to reach.
+    struct OpenPopups
+    {
+        ~OpenPopups();
+        int menus = 0;
+        juce::Array<juce::Component::SafePointer<juce::Component>> dialogs;
+    };
+    OpenPopups openPopups;
+    // --- end mouse ---
     // --- end mouse ---
 
     // --- painting ---
     void paint (juce::Graphics&) override;
+    void paintFrame (juce::Graphics&);
+    void paintHeaderControls (juce::Graphics&);
+    void paintFooter (juce::Graphics&);
+    void paintMasterMeter (juce::Graphics&);
+    void paintPromptPanel (juce::Graphics&);
+    void paintGenerateArea (juce::Graphics&);
+    void paintEditorHeader (juce::Graphics&);
+    void paintInspector (juce::Graphics&);
+
+    // Texts the painters show, by themselves for testing.
+    juce::String footerSummaryText() const;
+    juce::String masterValueText() const;
+    juce::String editorCaptionText() const;
+    juce::String timeDisplayText() const;
+    juce::String loopLengthText() const;
+    juce::String effectsCounterText() const;
+    juce::String selectionCounterText() const;
+    static juce::String moodWord (float moodX, float moodY, int promptMood);
     // --- end painting ---
 
     void resized() override;

@@ -1,14 +1,135 @@
 #include "editor/face/Content.h"
-#include "editor/look/Look.h"
+#include "editor/face/ContentHitTest.h"
+#include "editor/face/ContentPaintSupport.h"
 
 namespace qlui
 {
+using namespace facePaint;
+
 void Content::paint (juce::Graphics& g)
 {
+    const int w = ui.designWidth;
+
+    // The static frame is rendered once per theme, layout and pixel density, then blitted.
+    const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! background.isValid() || std::abs (s - backgroundScale) > 0.01f)
+    {
+        backgroundScale = s;
+        background = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) w * s), juce::roundToInt (1000.0f * s), true);
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (s));
+        paintFrame (bg);
+    }
+    g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, 1000.0f));
+
+    paintHeaderControls (g);
+    paintPromptPanel (g);
+    paintEditorHeader (g);
+    if (ui.wide)
+        paintInspector (g);
+    paintFooter (g);
+    paintMasterMeter (g);
+
+    if (ui.dropHover)
+    {
+        g.setColour (ui.theme.accent1.withAlpha (0.12f));
+        g.fillRoundedRectangle (142.0f, 650.0f, 204.0f, 64.0f, 16.0f);
+    }
+}
+
+void Content::paintFrame (juce::Graphics& g)
+{
     const auto& t = ui.theme;
-    const auto r = getLocalBounds().toFloat();
-    g.setGradientFill (juce::ColourGradient (t.backdrop, r.getCentreX(), r.getCentreY(),
-                                             t.backdropEdge, 0.0f, 0.0f, true));
-    g.fillRect (r);
+    const float w = (float) ui.designWidth;
+
+    g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+
+    drawHeaderChrome (g, { 24.0f, 92.0f, 336.0f, 808.0f }, 24.0f, t);
+    drawHeaderChrome (g, { 376.0f, 92.0f, 856.0f, 262.0f }, 24.0f, t);
+    drawHeaderChrome (g, { 376.0f, 370.0f, 856.0f, 394.0f }, 24.0f, t);
+    drawHeaderChrome (g, { 376.0f, 780.0f, 856.0f, 120.0f }, 24.0f, t);
+    if (ui.wide)
+        drawHeaderChrome (g, { 1248.0f, 92.0f, 328.0f, 808.0f }, 24.0f, t);
+
+    drawLogoMark (g, { 30.0f, 25.0f, 34.0f, 38.0f }, t);
+
+    // Wordmark: the first four letters tracked, the last one as an outlined glyph.
+    drawText (g, "QUEL", { 80.0f, 26.0f, 140.0f, 40.0f }, 28.0f, 2, t.text, left, 14.0f);
+    {
+        const auto font = zep::font (28.0f, 2);
+        juce::GlyphArrangement ga;
+        ga.addLineOfText (font, "D", 80.0f + 14.0f + zep::measureTrackedText ("QUEL", font, 14.0f), 56.0f);
+        juce::Path glyph;
+        ga.createPath (glyph);
+        g.setColour (t.accent1.withAlpha ((juce::uint8) 64));
+        g.strokePath (glyph, juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.setGradientFill (juce::ColourGradient (t.accent2, 0.0f, 30.0f, t.accent3, 0.0f, 58.0f, false));
+        g.fillPath (glyph);
+    }
+
+    // The logo box at the right of the header.
+    {
+        const float x0 = w - 30.0f - 124.0f;
+        g.setColour (juce::Colour (0xff0b0a10));
+        g.fillRoundedRectangle (x0, 27.0f, 124.0f, 40.0f, 12.0f);
+        g.setColour (juce::Colour (t.dark ? 0x14ffffffu : 0x99ffffffu));
+        g.drawLine (x0 + 12.0f, 67.6f, x0 + 112.0f, 67.6f, 1.0f);
+        if (logo.isValid())
+            g.drawImage (logo, { x0 + 6.0f, 30.0f, 112.0f, 34.0f }, juce::RectanglePlacement::centred);
+    }
+
+    // Captions and wells of the create column.
+    caption (g, "CREAR", { 44.0f, 104.0f, 120.0f, 14.0f }, t);
+    caption (g, "ESTILO", { 44.0f, 280.0f, 120.0f, 14.0f }, t);
+    drawText (g, "TONALIDAD", { 44.0f, 408.0f, 100.0f, 14.0f }, 9.0f, 1, t.textDim, left, 2.4f);
+    drawText (g, "BPM", { 145.333f, 408.0f, 100.0f, 14.0f }, 9.0f, 1, t.textDim, left, 2.4f);
+    drawText (g, "COMPASES", { 246.667f, 408.0f, 100.0f, 14.0f }, 9.0f, 1, t.textDim, left, 2.4f);
+    caption (g, u8 ("CARÁCTER"), { 44.0f, 474.0f, 120.0f, 14.0f }, t);
+    drawPill (g, { 44.0f, 134.0f, 296.0f, 96.0f }, 16.0f, t, 0.1f);
+    for (int i = 0; i < 3; ++i)
+        drawPill (g, { 44.0f + 101.333f * (float) i, 426.0f, 93.333f, 36.0f }, 11.0f, t, 0.1f);
+    drawPill (g, { 44.0f, 656.0f, 96.0f, 52.0f }, 13.0f, t, 0.1f);
+
+    // Captions of the middle column.
+    caption (g, "PISTAS", { 394.0f, 106.0f, 120.0f, 14.0f }, t);
+    for (int i = 0; i < 4; ++i)
+        caption (g, "IDEA " + juce::String (i + 1), { 546.0f + 124.0f * (float) i, 106.0f, 118.0f, 14.0f }, t);
+    drawText (g, "ARRASTRAR AL DAW", { 1044.0f, 106.0f, 190.0f, 14.0f }, 10.0f, 1, t.textDim, left, 2.6f);
+
+    // Editor well and the two meter rails.
+    drawPill (g, { 416.0f, 434.0f, 776.0f, 314.0f }, 16.0f, t, 0.1f);
+    for (float x : { 390.0f, 1202.0f })
+    {
+        const juce::Rectangle<float> r { x, 434.0f, 16.0f, 314.0f };
+        g.setColour (juce::Colour (0xff0b0b0f));
+        g.fillRoundedRectangle (r, 9.0f);
+        g.setColour (juce::Colour (0x0fffffff));
+        g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
+                                juce::jmax (r.getHeight() - 1.0f, 0.0f), 9.0f, 1.0f);
+    }
+
+    if (ui.wide)
+    {
+        caption (g, "INSPECTOR", { 1268.0f, 104.0f, 140.0f, 14.0f }, t);
+        caption (g, "TONO", { 1268.0f, 230.0f, 140.0f, 14.0f }, t);
+        caption (g, "GROOVE", { 1268.0f, 344.0f, 140.0f, 14.0f }, t);
+        caption (g, "EFECTOS", { 1268.0f, 458.0f, 140.0f, 14.0f }, t);
+        caption (g, "MOOD PAD", { 1268.0f, 572.0f, 140.0f, 14.0f }, t);
+        drawText (g, "AUTOMATIZABLE", { 1416.0f, 572.0f, 140.0f, 14.0f }, 10.0f, 1, t.accentInk, right, 2.6f);
+        caption (g, "NOTA SELECCIONADA", { 1268.0f, 754.0f, 200.0f, 14.0f }, t);
+        drawPill (g, { 1268.0f, 134.0f, 288.0f, 84.0f }, 16.0f, t, 0.1f);
+        drawPill (g, { 1268.0f, 592.0f, 288.0f, 150.0f }, 16.0f, t, 0.1f);
+    }
+
+    // Footer band and the meter box.
+    g.setColour (juce::Colour (0xff09090c));
+    g.fillRect (juce::Rectangle<float> (0.0f, 922.0f, w, 78.0f));
+    g.setColour (juce::Colour (0x0affffff));
+    g.fillRect (juce::Rectangle<float> (0.0f, 922.0f, w, 1.0f));
+    g.setColour (juce::Colour (0xff111216));
+    g.fillRoundedRectangle (w - 222.0f, 944.0f, 192.0f, 34.0f, 17.0f);
+    g.setColour (juce::Colour (0x14ffffff));
+    g.drawRoundedRectangle (w - 221.5f, 944.5f, 191.0f, 33.0f, 17.0f, 1.0f);
 }
 } // namespace qlui

@@ -50,6 +50,45 @@ DesktopSeams realSeams()
             return false;
         return juce::DragAndDropContainer::performExternalDragDropOfFiles ({ f.getFullPathName() }, false, source);
     };
+    s.showMenuWith = [] (juce::PopupMenu menu, juce::PopupMenu::Options options, std::function<void (int)> onResult)
+    {
+        menu.showMenuAsync (options, [cb = std::move (onResult)] (int r) { if (cb) cb (r); });
+    };
+
+    s.showTextDialog = [] (const TextDialog& d, juce::Component* parent,
+                           std::function<void (int, juce::String)> onResult) -> juce::Component*
+    {
+        auto* w = new juce::AlertWindow (d.title, d.message, juce::MessageBoxIconType::NoIcon, parent);
+        w->addTextEditor (d.fieldName, d.initialText);
+        w->addButton (d.okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        w->addButton (d.cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        juce::Component::SafePointer<juce::AlertWindow> safe (w);
+        w->enterModalState (true, juce::ModalCallbackFunction::create (
+            [safe, field = d.fieldName, cb = std::move (onResult)] (int r)
+            {
+                juce::String text;
+                if (safe != nullptr)
+                    text = safe->getTextEditorContents (field);
+                if (cb) cb (r, text);
+            }), true);
+        return w;
+    };
+
+    s.showMessage = [] (const juce::String& title, const juce::String& message, juce::Component* parent) -> juce::Component*
+    {
+        auto* w = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent);
+        w->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        w->enterModalState (true, nullptr, true);
+        return w;
+    };
+
+    s.launchChooser = [] (juce::FileChooser& chooser, int flags, std::function<void (juce::File)> onResult)
+    {
+        chooser.launchAsync (flags, [cb = std::move (onResult)] (const juce::FileChooser& fc)
+                             { if (cb) cb (fc.getResult()); });
+    };
+
+    s.dismissMenus = [] { juce::PopupMenu::dismissAllActiveMenus(); };
     return s;
 }
 } // namespace
