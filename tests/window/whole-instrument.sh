@@ -53,6 +53,7 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 ox=$X
 oy=$((Y + HEIGHT - 1000))
 
+focus() { xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true; }
 at() { xdotool mousemove --sync $((ox + $1)) $((oy + $2)); }
 click() { at "$1" "$2"; xdotool click 1; sleep "${3:-0.4}"; }
 dragto() { # x0 y0 x1 y1: press, move in steps, release
@@ -65,7 +66,9 @@ dragto() { # x0 y0 x1 y1: press, move in steps, release
 shot() { import -window root -crop "1600x1000+$ox+$oy" "$artefacts/$1" || fail "screenshot $1"; }
 
 # Compose: a prompt, KINDRA, then fill every track.
+focus
 click 193 175
+xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "reggaeton oscuro con piano"
 click 107 821 3
 click 250 858 6
@@ -73,6 +76,7 @@ kill -0 "$pid" 2>/dev/null || fail "the program died while composing (log: $log)
 
 # Piano roll: focus the view from its keyboard column, select every note, move them up.
 click 436 584
+focus
 xdotool key ctrl+a; sleep 0.3
 xdotool key Up; sleep 0.6
 shot "window-mode0-pianoroll.png"
@@ -81,12 +85,14 @@ shot "window-mode0-pianoroll.png"
 click 539 398 4
 dragto 418 584 610 584
 sleep 2
-at 880 584; xdotool click --repeat 2 --delay 80 1; sleep 2
+at 880 584; xdotool click --repeat 2 --delay 80 1
+sleep 8 # each commit renders the edited loop for playback before the view repaints
 shot "window-mode1-audio.png"
 
-# Mixer: pull the first fader down.
+# Mixer: pull the guitar's fader down to the bottom (-36 dB).
 click 615 398 1
-dragto 475 540 475 640
+dragto 475 540 475 660
+sleep 2
 shot "window-mode2-mixer.png"
 
 # EXPORT menu, third item: stems and MIDI of the six tracks into a dated folder.
@@ -122,6 +128,27 @@ for f in wavs:
         good = w.getnchannels() == 2 and w.getsampwidth() == 3 and w.getframerate() == 48000 and w.getnframes() > 0
         print(f, w.getnchannels(), "ch", 8 * w.getsampwidth(), "bit", w.getframerate(), "Hz", w.getnframes(), "frames")
         ok = ok and good
+def levels(path):
+    """Peak, its frame, and the RMS of a 24-bit stereo file (every 17th sample)."""
+    with wave.open(path) as w:
+        raw = w.readframes(w.getnframes())
+    top, where, total, count = 0, 0, 0.0, 0
+    for at in range(0, len(raw) - 2, 3 * 17):
+        v = int.from_bytes(raw[at:at + 3], "little", signed=True)
+        if abs(v) > top:
+            top, where = abs(v), at // 6
+        total += float(v) * v
+        count += 1
+    return top / 8388608.0, where, (total / max(count, 1)) ** 0.5 / 8388608.0
+found = {f: levels(os.path.join(folder, f)) for f in wavs}
+for f, (p, where, rms) in sorted(found.items()):
+    print(f, "peak %.4f at frame %d, rms %.5f" % (p, where, rms))
+guitar = [v[2] for f, v in found.items() if "GUITAR" in f]
+others = [v[2] for f, v in found.items() if "GUITAR" not in f]
+# The fader at -36 dB leaves the guitar's stem far quieter than any other.
+if not guitar or guitar[0] <= 0.0 or guitar[0] * 8 > min(others):
+    print("the guitar stem does not follow its fader")
+    ok = False
 for f in mids:
     data = open(os.path.join(folder, f), "rb").read()
     good = data[:4] == b"MThd" and b"MTrk" in data
