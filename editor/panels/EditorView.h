@@ -139,6 +139,13 @@ public:
     int sliceAtX (const ql::ClipEdit&, float x) const;
 
     int sliceMenuPosition = 0; // slice position the open slice menu acts on
+
+    // The render's envelope and sample bars, which no audio edit changes: drawn once per
+    // render, size, scale and accents, so a drag redraws only the overlays.
+    void paintWaveform (juce::Graphics&, const std::vector<float>& peaks);
+    juce::Image waveformCache;
+    const void* waveformRender = nullptr;
+    juce::int64 waveformKey = 0;
     // --- end audio and mixer ---
 
 private:

@@ -77,31 +77,20 @@ int EditorView::sliceAtX (const ql::ClipEdit& e, float x) const
     return juce::jlimit (0, n - 1, (int) ((x - s) / (end - s) * (float) n));
 }
 
-void EditorView::paintAudio (juce::Graphics& g)
+void EditorView::paintWaveform (juce::Graphics& g, const std::vector<float>& peaks)
 {
-    auto* p = ctx->processor;
     const auto& theme = ctx->theme;
-    const auto at = currentIdea (*p);
-    const auto& clip = currentClip (*p);
-
-    const auto render = p->getClipRender (at.track, at.idea);
-    if (render == nullptr || render->peaks.empty())
-        return;
-
-    const auto& ed = dragging ? workEdit : clip.edit;
-    const auto& peaks = render->peaks;
     const int n = (int) peaks.size();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float yc = (h - 24.0f) / 2.0f;
     const float a = (h - 40.0f) / 2.0f - 4.0f;
-    const float bandBottom = h - 32.0f;
 
     auto peakAt = [&] (float x)
     {
         return peaks[(size_t) juce::jlimit (0, n - 1, (int) (x / w * (float) n))];
     };
 
-    // 3. The envelope, twice: a wide soft layer, then a tighter one.
+    // The envelope, twice: a wide soft layer, then a tighter one.
     const juce::Colour layerColours[2] = { theme.accent2, theme.accent1 };
     const float alphas[2] = { 0.22f, 0.35f };
     const float scales[2] = { 1.5f, 1.15f };
@@ -124,7 +113,7 @@ void EditorView::paintAudio (juce::Graphics& g)
         g.fillPath (env);
     }
 
-    // 4. Sample bars.
+    // Sample bars.
     for (float x = 0.0f; x < w; x += 4.0f)
     {
         const float A = a * peakAt (x) * 0.85f;
@@ -135,6 +124,42 @@ void EditorView::paintAudio (juce::Graphics& g)
         g.setGradientFill (bar);
         g.fillRect (juce::Rectangle<float> (x, yc - A, 1.6f, 2.0f * A));
     }
+}
+
+void EditorView::paintAudio (juce::Graphics& g)
+{
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto at = currentIdea (*p);
+    const auto& clip = currentClip (*p);
+
+    const auto render = p->getClipRender (at.track, at.idea);
+    if (render == nullptr || render->peaks.empty())
+        return;
+
+    const auto& ed = dragging ? workEdit : clip.edit;
+    const auto& peaks = render->peaks;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float yc = (h - 24.0f) / 2.0f;
+    const float a = (h - 40.0f) / 2.0f - 4.0f;
+    const float bandBottom = h - 32.0f;
+
+    // 3 and 4: the envelope and the sample bars, from their own cache.
+    const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const juce::int64 key = ((juce::int64) theme.accent1.getARGB() << 32 | theme.accent2.getARGB())
+                          ^ ((juce::int64) juce::roundToInt (scale * 100.0f) << 20)
+                          ^ ((juce::int64) getWidth() << 8) ^ (juce::int64) getHeight() * 7919;
+    if (waveformCache.isNull() || waveformRender != render.get() || waveformKey != key)
+    {
+        waveformCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * scale)),
+                                     std::max (1, juce::roundToInt (h * scale)), true);
+        juce::Graphics wg (waveformCache);
+        wg.addTransform (juce::AffineTransform::scale (scale));
+        paintWaveform (wg, peaks);
+        waveformRender = render.get();
+        waveformKey = key;
+    }
+    g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
 
     // 5. Trim shading.
     const float s = w * ed.ta, e = w * ed.tb;

@@ -171,3 +171,36 @@ TEST_F (MoodPadTest, PuckFollowsTheParametersAndPaints)
     EXPECT_GT (qltest::differingPixels (before, qltest::paintComponent (*pad, ui.theme.backdrop)), 100);
 }
 } // namespace
+
+namespace
+{
+// Any order of presses, drags, releases and double clicks, even ones JUCE would not send, never
+// begins a gesture twice nor ends one that was not begun; a final release closes everything.
+TEST_F (MoodPadTest, EverySequenceKeepsGesturesBalanced)
+{
+    juce::Random r (2024);
+    for (int run = 0; run < 200; ++run)
+    {
+        const int steps = 1 + r.nextInt (12);
+        for (int s = 0; s < steps; ++s)
+        {
+            const juce::Point<float> pos (r.nextFloat() * 300.0f - 6.0f, r.nextFloat() * 160.0f - 5.0f);
+            switch (r.nextInt (4))
+            {
+                case 0: pad->mouseDown (at (pos, pos)); break;
+                case 1: pad->mouseDrag (at (pos, pos)); break;
+                case 2: pad->mouseUp (at (pos, pos)); break;
+                default: pad->mouseDoubleClick (at (pos, pos, 2)); break;
+            }
+            ASSERT_FALSE (cx.broken) << "run " << run;
+            ASSERT_FALSE (cy.broken) << "run " << run;
+            ASSERT_LE (cx.open, 1);
+        }
+        pad->mouseUp (at ({ 10.0f, 10.0f }, { 10.0f, 10.0f }));
+        ASSERT_EQ (cx.open, 0) << "run " << run;
+        ASSERT_EQ (cy.open, 0) << "run " << run;
+    }
+    expectBalanced ("random sequences");
+    EXPECT_GT (cx.begins, 100);
+}
+} // namespace

@@ -295,3 +295,38 @@ TEST_F (SliceEditorTest, PaintingsPerTheme)
     EXPECT_TRUE (qltest::writePng (qltest::paintComponent (*view, ui.theme.backdrop), "slice-editor-midi-stretched.png"));
 }
 } // namespace
+
+namespace
+{
+// A drag redraws the view at every step, but the render and its waveform picture are made once.
+TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
+{
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    const auto render = p->getClipRender (3, 2);
+    const auto waveform = view->waveformCache;
+    ASSERT_TRUE (waveform.isValid());
+
+    const juce::Point<float> from (W - 2.0f, 150.0f);
+    view->mouseDown (at (from, from));
+    juce::Image previous;
+    for (int i = 1; i <= 4; ++i)
+    {
+        view->mouseDrag (at ({ W - 40.0f * (float) i, 150.0f }, from));
+        const auto frame = qltest::paintComponent (*view, ui.theme.backdrop);
+        if (previous.isValid())
+            EXPECT_GT (qltest::differingPixels (previous, frame), 100); // the trim handle moved
+        previous = frame;
+        EXPECT_TRUE (view->waveformCache == waveform);
+    }
+    view->mouseUp (at ({ W - 160.0f, 150.0f }, from));
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    EXPECT_EQ (p->getClipRender (3, 2), render);
+    EXPECT_TRUE (view->waveformCache == waveform);
+
+    // A theme change draws the waveform again in the new accents.
+    qlui::applyThemePreset (ui.theme, 2, false);
+    p->themeIndex = 2;
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    EXPECT_FALSE (view->waveformCache == waveform);
+}
+} // namespace
