@@ -1,5 +1,19 @@
 #include "editor/QueldEditor.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// The look-and-feels of the windows now open, oldest first (several instances in one host can
+// each have a window). The newest is JUCE's default; when it closes, the next newest takes over.
+std::vector<juce::LookAndFeel*>& openWindowLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
+}
+} // namespace
+
 QueldEditor::QueldEditor (QueldProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
@@ -11,6 +25,7 @@ QueldEditor::QueldEditor (QueldProcessor& p)
     lookAndFeel.refreshColours();
     setLookAndFeel (&lookAndFeel);
     // Desktop menus and alerts, and JUCE's typeface lookup, use the default look-and-feel.
+    openWindowLooks().push_back (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (*content);
@@ -31,8 +46,10 @@ QueldEditor::~QueldEditor()
         writeWindowSizeFile();
     content.reset();
     setLookAndFeel (nullptr);
+    auto& looks = openWindowLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), &lookAndFeel), looks.end());
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
 }
 
 void QueldEditor::paint (juce::Graphics& g)

@@ -82,12 +82,23 @@ SharedGfx::SharedGfx()
     bold = makeTypeface (QueldFontData::PoppinsBold_ttf, QueldFontData::PoppinsBold_ttfSize);
     symbols = makeTypeface (QueldFontData::DejaVuSans_ttf, QueldFontData::DejaVuSans_ttfSize);
     icons = new IconTypeface();
+
+    auto map = [this] (const juce::Typeface::Ptr& typeface, const char* data, int size)
+    {
+        if (typeface != nullptr)
+            coverage[typeface.get()] = GlyphCoverage (data, (size_t) size);
+    };
+    map (regular, QueldFontData::PoppinsRegular_ttf, QueldFontData::PoppinsRegular_ttfSize);
+    map (medium, QueldFontData::PoppinsMedium_ttf, QueldFontData::PoppinsMedium_ttfSize);
+    map (bold, QueldFontData::PoppinsBold_ttf, QueldFontData::PoppinsBold_ttfSize);
+    map (symbols, QueldFontData::DejaVuSans_ttf, QueldFontData::DejaVuSans_ttfSize);
 }
 
 SharedGfx::~SharedGfx()
 {
     clearSingletonInstance();
     glyphCache.clear();
+    coverage.clear();
     icons = nullptr;
     symbols = nullptr;
     bold = nullptr;
@@ -99,6 +110,14 @@ bool SharedGfx::hasGlyph (juce::Typeface& typeface, juce::juce_wchar c)
 {
     if (c == ' ' || c == '\t' || c == 0xa0 || c == '\n' || c == '\r')
         return true;
+
+    // The embedded fonts answer from their own character maps: the platform's text engine
+    // would otherwise borrow a system font's glyph and report it as present.
+    auto known = coverage.find (&typeface);
+    if (known != coverage.end() && known->second.isValid())
+        return known->second.covers (c);
+    if (&typeface == icons.get())
+        return isIconCharacter (c);
 
     const auto key = std::make_pair (&typeface, c);
     {

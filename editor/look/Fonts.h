@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/GlyphCoverage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -28,6 +30,8 @@ public:
     JUCE_DECLARE_SINGLETON (SharedGfx, false)
 
 private:
+    // The character maps of the embedded fonts, by typeface.
+    std::map<juce::Typeface*, GlyphCoverage> coverage;
     juce::SpinLock glyphLock;
     std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> glyphCache;
 };

@@ -169,6 +169,19 @@ TEST (EditorWindow, TheLookAndFeelIsTheDefaultWhileTheWindowLives)
     EXPECT_EQ (&w.editor->getLookAndFeel(), &w.editor->getMakerLookAndFeel());
     w.close();
     EXPECT_EQ (dynamic_cast<zep::zep_default::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Two instances with a window each: closing either leaves the other's look as the default.
+    QueldProcessor second;
+    w.open();
+    std::unique_ptr<QueldEditor> other (new QueldEditor (second));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->getMakerLookAndFeel());
+    other.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &w.editor->getMakerLookAndFeel());
+    other.reset (new QueldEditor (second));
+    w.close();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->getMakerLookAndFeel());
+    other.reset();
+    EXPECT_EQ (dynamic_cast<zep::zep_default::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 TEST (EditorWindow, FirstTickAppliesTheThemeAgainAndThemeChangesFollow)
@@ -296,7 +309,9 @@ TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)
         for (int t = 0; t < 3; ++t)
             editor->timerCallback();
         if (i % 10 == 0)
+        {
             EXPECT_TRUE (paintWhole (*editor).isValid());
+        }
         if (i % 7 == 0)
             editor->getContent()->mainKnobs[0]->setValue (0.5f + 0.01f * (float) (i % 10));
         processor.editorBeingDeleted (editor);

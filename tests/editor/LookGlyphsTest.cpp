@@ -52,6 +52,17 @@ juce::String decodeLiteral (const std::string& body)
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 
+juce::String outlineOf (juce::Typeface& typeface, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+    juce::Path path;
+    if (! glyphs.isEmpty())
+        typeface.getOutlineForGlyph (glyphs.getFirst(), path);
+    return path.toString();
+}
+
 // Every string literal of the editor's sources, with the file it came from.
 std::vector<std::pair<juce::String, juce::String>> editorLiterals()
 {
@@ -102,11 +113,17 @@ TEST (LookGlyphs, EveryTextLiteralOfTheEditorHasRealGlyphs)
                     continue;
                 if (c >= 0x80)
                     ++nonAscii;
-                const bool real = gfx->hasGlyph (*f.getTypefacePtr(), c)
-                               || zep::isIconCharacter (c)
-                               || gfx->hasGlyph (*gfx->symbols, c);
+                const bool poppins = gfx->hasGlyph (*f.getTypefacePtr(), c);
+                const bool real = poppins || zep::isIconCharacter (c) || gfx->hasGlyph (*gfx->symbols, c);
                 EXPECT_TRUE (real) << "missing glyph U+" << juce::String::toHexString ((int) c).toStdString()
                                    << " in \"" << text << "\" (" << file << ")";
+
+                // What Poppins draws is not its missing-glyph box.
+                if (poppins && c != ' ')
+                {
+                    EXPECT_NE (outlineOf (*f.getTypefacePtr(), c), outlineOf (*f.getTypefacePtr(), 0xe0ff))
+                        << "U+" << juce::String::toHexString ((int) c) << " in \"" << text << "\"";
+                }
             }
             EXPECT_EQ (glyphs.getNumGlyphs(), text.length()) << text;
         }
@@ -159,6 +176,16 @@ TEST (LookGlyphs, SymbolsPoppinsLacksComeFromTheSymbolFontOrAnIcon)
         EXPECT_GT (ink, 4) << "U+" << hex;
         EXPECT_GT (differing, 4) << "U+" << hex << " looks like the missing-glyph box";
     }
+
+    // A character no embedded font has is reported missing by every one of them.
+    for (juce::juce_wchar c : { (juce::juce_wchar) 0x1f512, (juce::juce_wchar) 0xe0ff, (juce::juce_wchar) 0x4e2d })
+    {
+        EXPECT_FALSE (gfx->hasGlyph (*gfx->regular, c));
+        EXPECT_FALSE (gfx->hasGlyph (*gfx->bold, c));
+        EXPECT_FALSE (gfx->hasGlyph (*gfx->symbols, c));
+    }
+    EXPECT_FALSE (gfx->hasGlyph (*gfx->icons, 0x4e2d));
+    EXPECT_TRUE (gfx->hasGlyph (*gfx->symbols, 0x26a1));
 
     // Spanish letters and the usual punctuation are Poppins' own.
     const auto letters = juce::String::fromUTF8 ("\xc3\x81\xc3\x89\xc3\x8d\xc3\x93\xc3\x9a\xc3\x91\xc3\xa1\xc3\xa9\xc3\xad\xc3\xb3\xc3\xba\xc3\xb1\xc2\xb1");

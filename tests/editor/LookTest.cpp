@@ -120,8 +120,7 @@ TEST (LookTrackedText, JustificationPlacesTheLine)
         EXPECT_NEAR ((float) ink.getX(), row.expectedLeft, 3.0f) << row.justification;
         EXPECT_NEAR ((float) ink.getRight(), row.expectedLeft + w, 3.0f) << row.justification;
         // Capitals sit centred on the area's middle, whatever the vertical flags.
-        EXPECT_NEAR ((float) ink.getCentreY(), area.getCentreY() - (f.getAscent() - f.getDescent()) / 2.0f
-                                                   + (f.getAscent() - f.getDescent()) / 2.0f - 0.0f, 6.0f) << row.justification;
+        EXPECT_NEAR ((float) ink.getCentreY(), area.getCentreY(), 2.0f) << row.justification;
     }
 }
 
@@ -223,4 +222,94 @@ TEST (LookAndFeel, KnobRingLayers)
     // Disabled: the same track at 0.45 opacity.
     const auto disabled = ring (s, 0.5f, true, false).getPixelAt (px, py);
     EXPECT_NEAR (disabled.getAlpha(), juce::roundToInt (0.45f * 255.0f), 8);
+}
+
+TEST (LookFonts, SharedTypefacesAreMadeAgainAfterShutdownDeletesThem)
+{
+    auto* first = zep::SharedGfx::getInstance();
+    ASSERT_NE (first, nullptr);
+    const auto kept = zep::font (12.0f, 2); // a font keeps its typeface alive
+    zep::SharedGfx::deleteInstance();
+    auto* second = zep::SharedGfx::getInstance();
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second->bold.get(), nullptr);
+    EXPECT_GT (kept.getStringWidthFloat ("KINDRA"), 0.0f);
+    EXPECT_EQ (zep::font (12.0f, 2).getTypefacePtr().get(), second->bold.get());
+}
+
+TEST (LookPainting, TextCardsPillsAndMarks)
+{
+    qlui::Theme t;
+    qlui::applyThemePreset (t, 0, false);
+    auto canvas = [] { return juce::Image (juce::Image::ARGB, 120, 60, true); };
+    auto accentPixels = [&t] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += (c.getAlpha() > 20 && c.getRed() > c.getBlue() + 60) ? 1 : 0; // the orange of EMBER
+            }
+        return n;
+    };
+
+    // A card without glow shows no accent; with glow it does.
+    for (bool glow : { false, true })
+    {
+        auto image = canvas();
+        juce::Graphics g (image);
+        qlui::drawCard (g, { 10, 10, 100, 40 }, 8.0f, t, glow, false);
+        EXPECT_EQ (accentPixels (image) > 0, glow);
+        EXPECT_EQ (image.getPixelAt (60, 30).getAlpha(), 255);
+    }
+
+    // A pill with glow 0 is the well, darkened at the top by the inner shadow.
+    {
+        auto image = canvas();
+        juce::Graphics g (image);
+        qlui::drawPill (g, { 10, 10, 100, 40 }, 6.0f, t, 0.0f);
+        EXPECT_EQ (accentPixels (image), 0);
+        EXPECT_EQ (image.getPixelAt (60, 40).getARGB(), t.well.getARGB());
+        auto lit = canvas();
+        juce::Graphics g2 (lit);
+        qlui::drawPill (g2, { 10, 10, 100, 40 }, 6.0f, t, 0.8f);
+        EXPECT_GT (lit.getPixelAt (60, 12).getRed(), image.getPixelAt (60, 12).getRed() + 40);
+    }
+
+    // The accent bar runs from accent 1 to accent 2; the glow dot is the colour at its centre.
+    {
+        auto image = canvas();
+        juce::Graphics g (image);
+        qlui::drawAccentBar (g, { 10, 20, 100, 20 }, 4.0f, t);
+        EXPECT_NEAR (image.getPixelAt (12, 30).getGreen(), t.accent1.getGreen(), 12);
+        EXPECT_NEAR (image.getPixelAt (108, 30).getBlue(), t.accent2.getBlue(), 12);
+        auto dot = canvas();
+        juce::Graphics g2 (dot);
+        qlui::drawGlowDot (g2, { 60, 30 }, juce::Colour (0xff00ff00), 5.0f);
+        EXPECT_EQ (dot.getPixelAt (63, 31).getARGB(), 0xff00ff00u);
+        EXPECT_GT (dot.getPixelAt (68, 30).getAlpha(), 0);
+        EXPECT_EQ (dot.getPixelAt (72, 30).getAlpha(), 0);
+    }
+
+    // The logo mark: the flame's white core sits low in the mark.
+    {
+        auto image = canvas();
+        juce::Graphics g (image);
+        qlui::drawLogoMark (g, { 0, 0, 60, 57 }, t); // u = 1.5
+        EXPECT_GT (image.getPixelAt (juce::roundToInt (17 * 1.5f), juce::roundToInt (29 * 1.5f)).getBrightness(), 0.85f);
+        EXPECT_GT (image.getPixelAt (juce::roundToInt (17 * 1.5f), juce::roundToInt (10 * 1.5f)).getAlpha(), 200);
+        EXPECT_EQ (image.getPixelAt (2, 55).getAlpha(), 0);
+    }
+
+    // Tracking 0 lays out with JUCE's text (justification honoured vertically); tracking above
+    // 0 centres vertically whatever the flags.
+    {
+        auto top = canvas(), tracked = canvas();
+        juce::Graphics g (top), g2 (tracked);
+        qlui::drawText (g, "TOP", { 0, 0, 120, 60 }, 14.0f, 2, juce::Colours::white, juce::Justification::centredTop, 0.0f);
+        qlui::drawText (g2, "TOP", { 0, 0, 120, 60 }, 14.0f, 2, juce::Colours::white, juce::Justification::centredTop, 0.1f);
+        EXPECT_LT (inkBounds (top).getY(), 15);
+        EXPECT_NEAR ((float) inkBounds (tracked).getCentreY(), 30.0f, 3.0f);
+    }
 }

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -147,6 +148,31 @@ int main (int argc, char** argv)
     check (peak <= 4.0f, "processed audio is bounded (peak " + juce::String (peak) + ")");
     check (peak > 1.0e-4f, "notes make sound (peak " + juce::String (peak) + ")");
     instance->releaseResources();
+
+    // The window, as a host opens it (it needs a display to embed into).
+   #if JUCE_LINUX || JUCE_BSD
+    const bool haveDisplay = std::getenv ("DISPLAY") != nullptr;
+   #else
+    const bool haveDisplay = true;
+   #endif
+    check (instance->hasEditor(), "has an editor");
+    if (haveDisplay)
+    {
+        if (auto* editor = instance->createEditorIfNeeded())
+        {
+            // 1280 x 800 on a fresh install; a kept window size keeps the face's proportions.
+            const int w = editor->getWidth(), h = editor->getHeight();
+            const bool proportional = std::abs (w - juce::roundToInt (h * 1.6)) <= 1 || std::abs (w - juce::roundToInt (h * 1.248)) <= 1;
+            check (h >= 500 && h <= 1300 && proportional,
+                   "editor opens at the face's proportions (" + juce::String (w) + " x " + juce::String (h) + ")");
+            instance->editorBeingDeleted (editor);
+            delete editor;
+        }
+        else
+        {
+            check (false, "editor created");
+        }
+    }
     instance.reset();
 
     std::cout << (failures == 0 ? "host test passed" : "host test FAILED") << std::endl;
