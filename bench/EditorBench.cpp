@@ -5,6 +5,10 @@
 // Other editor cases: add a function at the end of this file and a line to the case list.
 #include "editor/QueldEditor.h"
 #include "editor/look/Look.h"
+#include "editor/face/Content.h"
+#include "editor/face/UiContext.h"
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TrackGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +150,295 @@ void playingTick (Rig& rig)
     std::printf ("tick while playing:         dirty area mean %.1f %%, worst %.1f %% of the face; painting it median %.3f ms\n",
                  100.0 * sumFraction / 60.0, 100.0 * worstFraction, median (paintTimes));
 }
+
+//==============================================================================
+// --- note editor bench ---
+// Mean milliseconds of one run after a few warm-up runs.
+double timeIt (int runs, const std::function<void()>& body)
+{
+    for (int i = 0; i < 3; ++i)
+        body();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < runs; ++i)
+        body();
+    return millisSince (t0) / runs;
+}
+
+void report (const char* name, double ms, double target)
+{
+    std::printf ("%-44s %8.3f ms   (target < %.1f ms)%s\n", name, ms, target, ms < target ? "" : "   OVER");
+}
+
+//==============================================================================
+// Track grid, piano roll and the note drag.
+struct NoteEditorBench
+{
+    NoteEditorBench()
+    {
+        p.cancelPendingUpdate();
+        ui.processor = &p;
+        qlui::applyThemePreset (ui.theme, 0, false);
+        ui.onChange = [] {};
+    }
+
+    static ql::Note note (int pitch, double start, double length, float velocity, bool selected)
+    {
+        ql::Note n {};
+        n.pitch = pitch;
+        n.start = start;
+        n.length = length;
+        n.velocity = velocity;
+        n.selected = selected;
+        return n;
+    }
+
+    static ql::Clip idea (std::vector<ql::Note> notes)
+    {
+        ql::Clip c;
+        c.used = true;
+        c.bars = 8;
+        c.notes = std::move (notes);
+        return c;
+    }
+
+    void gridWithSixFullIdeas()
+    {
+        p.session = ql::Session();
+        p.generateAll(); // six 8-bar ideas, one per track
+        p.playing = true;
+        p.beatPosition = 13.0;
+        qlui::TrackGrid grid (&ui);
+        grid.setBounds (0, 0, 856, 262);
+        juce::Image image (juce::Image::ARGB, 856, 262, true);
+        report ("track grid, six 8-bar ideas, playing", timeIt (300, [&]
+        {
+            juce::Graphics g (image);
+            grid.paintEntireComponent (g, false);
+        }), 3.0);
+    }
+
+    void pianoRollWith2000Notes()
+    {
+        std::vector<ql::Note> notes;
+        juce::Random r (7);
+        for (int i = 0; i < 2000; ++i)
+            notes.push_back (note (48 + (i * 7 + r.nextInt (5)) % 24, i * 32.0 / 2000.0, 0.1 + r.nextFloat() * 0.6,
+                                   0.2f + r.nextFloat() * 0.8f, i % 50 == 0));
+        p.session = ql::Session();
+        p.session.tracks[0].clips[0] = idea (notes);
+        p.playing = true;
+        p.beatPosition = 9.0;
+
+        qlui::EditorView view (&ui);
+        view.setBounds (0, 0, 776, 314);
+        juce::Image image (juce::Image::ARGB, 776, 314, true);
+        auto paint = [&] { juce::Graphics g (image); view.paintEntireComponent (g, false); };
+
+        report ("piano roll, 2000 notes, cold", timeIt (60, [&]
+        {
+            p.changeCounter.fetch_add (1); // a session change: a new key, rows and picture
+            paint();
+        }), 4.0);
+        report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
+    }
+
+    void dragOf100SelectedNotes()
+    {
+        std::vector<ql::Note> notes;
+        for (int i = 0; i < 100; ++i)
+            notes.push_back (note (55 + (i * 5) % 17, i * 0.3, 0.25, 0.8f, true));
+        p.session = ql::Session();
+        p.session.tracks[0].clips[0] = idea (notes);
+        p.playing = false;
+        ui.tool = 1;
+
+        qlui::EditorView view (&ui);
+        view.setBounds (0, 0, 776, 314);
+        juce::Image image (juce::Image::ARGB, 776, 314, true);
+        auto paint = [&] { juce::Graphics g (image); view.paintEntireComponent (g, false); };
+        paint();
+
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto& first = p.session.tracks[0].clips[0].notes[0];
+        const juce::Point<float> down (view.beatToX (first.start + 0.1),
+                                       view.rowToY (view.pitchToRow (first.pitch)) + view.rowHeight() / 2.0f);
+        auto event = [&] (juce::Point<float> pos, bool dragged)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (source, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
+        };
+
+        double dragOnly = 0.0, dragAndPaint = 0.0;
+        constexpr int gestures = 10, steps = 200;
+        for (int gesture = 0; gesture < gestures; ++gesture)
+        {
+            view.mouseDown (event (down, false));
+            for (int s = 1; s <= steps; ++s)
+            {
+                const juce::Point<float> pos (down.x + (float) (s % 120) * 2.0f, down.y - (float) (s % 40) * 2.0f);
+                const auto t0 = Clock::now();
+                view.mouseDrag (event (pos, true));
+                dragOnly += millisSince (t0);
+                paint();
+                dragAndPaint += millisSince (t0);
+            }
+            view.mouseUp (event (down, true));
+        }
+        report ("drag of 100 selected notes, per step", dragOnly / (gestures * steps), 1.0);
+        report ("  the same with its repaint", dragAndPaint / (gestures * steps), 1.0);
+    }
+
+    QueldProcessor p;
+    qlui::UiContext ui {};
+};
+
+void runNoteEditorBench()
+{
+    NoteEditorBench b;
+    const char* only = std::getenv ("QUELD_BENCH_ONLY");
+    const juce::String which (only != nullptr ? only : "");
+    if (which.isEmpty() || which == "grid")
+        b.gridWithSixFullIdeas();
+    if (which.isEmpty() || which == "roll")
+        b.pianoRollWith2000Notes();
+    if (which.isEmpty() || which == "drag")
+        b.dragOf100SelectedNotes();
+}
+// --- end note editor bench ---
+
+//==============================================================================
+// The audio slice editor, the mixer and the tool bar.
+
+// A used idea of `bars` bars with `count` notes on the given track, selected as the current idea.
+void fillIdea (QueldProcessor& p, int track, int bars, int count)
+{
+    auto& c = p.session.tracks[(size_t) track].clips[0];
+    c.used = true;
+    c.bars = bars;
+    c.notes.clear();
+    juce::Random r (11);
+    for (int i = 0; i < count; ++i)
+    {
+        ql::Note n {};
+        n.pitch = 48 + r.nextInt (36);
+        n.start = (double) i * bars * 4.0 / count + 0.013 * r.nextFloat();
+        n.length = 0.2 + 0.5 * r.nextFloat();
+        n.velocity = 0.4f + 0.6f * r.nextFloat();
+        c.notes.push_back (n);
+    }
+    c.edit = ql::ClipEdit();
+    c.edit.ta = 0.125f;
+    c.edit.fi = 0.05f;
+    p.session.tracks[(size_t) track].act = 0;
+    p.session.sel = track;
+    p.applyEdit ([] (ql::Session&) {}, false);
+}
+
+double paintView (qlui::EditorView& view, juce::Image& image)
+{
+    const auto t0 = Clock::now();
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, true);
+    return millisSince (t0);
+}
+
+void audioView (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    fillIdea (p, 3, 8, 64);
+    face.ui.mode = 1;
+    auto& view = face.editorView;
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+
+    const double first = paintView (view, image); // renders the idea once, into getClipRender's cache
+    const auto render = p.getClipRender (3, 0);
+
+    std::vector<double> redraws, blits;
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1; // the whole audio picture again, as after an edit
+        redraws.push_back (paintView (view, image));
+        blits.push_back (paintView (view, image));
+    }
+    const bool cached = p.getClipRender (3, 0) == render;
+
+    // The shared frame (background, gradient, clip) under every mode, for comparison.
+    p.session.tracks[3].clips[0].used = false;
+    std::vector<double> frame;
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1;
+        frame.push_back (paintView (view, image));
+    }
+    p.session.tracks[3].clips[0].used = true;
+
+    std::printf ("audio view, 8-bar render:   first paint %.1f ms (renders); redrawn median %.3f ms, cached %.3f ms "
+                 "(target < 4 ms); render from the cache afterwards: %s\n",
+                 first, median (redraws), median (blits), cached ? "yes" : "NO");
+    std::printf ("  of which the shared frame with the empty-idea message alone: median %.3f ms\n", median (frame));
+    face.ui.mode = 0;
+}
+
+void mixerMeters (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    fillIdea (p, 1, 8, 32);
+    face.ui.mode = 2;
+    auto& view = face.editorView;
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+    paintView (view, image);
+
+    std::vector<double> moving, full;
+    juce::Random r (5);
+    for (int i = 0; i < 200; ++i)
+    {
+        for (auto& peak : p.trackPeak)
+            peak = r.nextFloat();
+        moving.push_back (paintView (view, image));
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1;
+        full.push_back (paintView (view, image));
+    }
+    std::printf ("mixer, six meters moving:   median %.3f ms per frame; strips redrawn median %.3f ms (target < 4 ms)\n",
+                 median (moving), median (full));
+    face.ui.mode = 0;
+}
+
+void tileOn2000Notes (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    auto& bar = face.tileBar;
+    face.ui.mode = 0;
+    face.ui.grid = 0.25;
+    const float quantise = 6.0f + 3.5f * 526.0f / 7.0f, transpose = 6.0f + 6.0f * 526.0f / 7.0f - 5.0f;
+    auto clickAt = [&bar] (float x)
+    {
+        const juce::Point<float> at (x, 60.0f);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar, now, at, now, 1, false);
+        const auto t0 = Clock::now();
+        bar.mouseDown (e);
+        bar.mouseUp (e);
+        return millisSince (t0);
+    };
+
+    std::vector<double> quantiseTimes, transposeTimes;
+    for (int i = 0; i < 20; ++i)
+    {
+        fillIdea (p, 0, 8, 2000);
+        quantiseTimes.push_back (clickAt (quantise));
+        transposeTimes.push_back (clickAt (transpose));
+    }
+    std::printf ("tile on a 2000-note idea:   quantise median %.3f ms, octave up median %.3f ms, each with its undo step "
+                 "and play snapshot (target < 4 ms)\n", median (quantiseTimes), median (transposeTimes));
+}
 } // namespace
 
 int main()
@@ -166,6 +459,10 @@ int main()
             { "panels and knobs", childrenOnly },
             { "idle tick", idleTick },
             { "playing tick", playingTick },
+            { "note editor", [] (Rig&) { runNoteEditorBench(); } },
+            { "audio view", audioView },
+            { "mixer meters", mixerMeters },
+            { "tile on 2000 notes", tileOn2000Notes },
         };
         for (const auto& [name, run] : cases)
         {

@@ -108,6 +108,11 @@ public:
     bool lassoActive = false;
     juce::Rectangle<float> lasso;
 
+    // The frame under the picture (its fill and glow), kept apart from the cache because only
+    // the theme and the size change it; frameImageId says for which.
+    juce::Image frameImage;
+    juce::int64 frameImageId = -1;
+
     // --- audio slice editor and mixer ---
     // Edit commands of the audio view, the tool bar and the mixer.
     static std::function<void (ql::Session&)> setClipAudioEdit (int track, int idea, ql::ClipEdit edit);

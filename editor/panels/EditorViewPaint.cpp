@@ -54,18 +54,29 @@ void EditorView::paint (juce::Graphics& g)
 
     if (backgroundCache.isNull() || k != cacheKey || std::abs (s - cacheScale) > 0.01f)
     {
-        backgroundCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * s)),
-                                       std::max (1, juce::roundToInt (h * s)), true);
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale (s));
-
+        const int iw = std::max (1, juce::roundToInt (w * s)), ih = std::max (1, juce::roundToInt (h * s));
         juce::Path frame;
         frame.addRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
-        ig.setColour (juce::Colour (0xff0a090e));
-        ig.fillPath (frame);
-        ig.setGradientFill (juce::ColourGradient (alphaByte (theme.accent2, 26), 0.45f * w, 0.4f * h,
-                                                  alphaByte (theme.accent2, 0), 1.15f * w, 0.4f * h, true));
-        ig.fillPath (frame);
+
+        // The frame and its glow change only with the second accent and the size: they are
+        // painted once and copied in, pixel for pixel, at every redraw of the picture.
+        const auto frameId = (juce::int64) theme.accent2.getARGB() ^ ((juce::int64) iw << 32) ^ ((juce::int64) ih << 48);
+        if (frameImage.isNull() || frameId != frameImageId)
+        {
+            frameImage = juce::Image (juce::Image::ARGB, iw, ih, true);
+            juce::Graphics fg (frameImage);
+            fg.addTransform (juce::AffineTransform::scale (s));
+            fg.setColour (juce::Colour (0xff0a090e));
+            fg.fillPath (frame);
+            fg.setGradientFill (juce::ColourGradient (alphaByte (theme.accent2, 26), 0.45f * w, 0.4f * h,
+                                                      alphaByte (theme.accent2, 0), 1.15f * w, 0.4f * h, true));
+            fg.fillPath (frame);
+            frameImageId = frameId;
+        }
+
+        backgroundCache = frameImage.createCopy();
+        juce::Graphics ig (backgroundCache);
+        ig.addTransform (juce::AffineTransform::scale (s));
         ig.reduceClipRegion (frame);
 
         if (clip.used)

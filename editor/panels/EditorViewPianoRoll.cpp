@@ -269,6 +269,9 @@ void EditorView::pianoRollMouseDown (const juce::MouseEvent& e)
 
 void EditorView::mouseDrag (const juce::MouseEvent& e)
 {
+    // An empty idea takes no mouse input in any mode, so no mode sees the rest of such a press.
+    if (! currentClip (*ctx->processor).used)
+        return;
     if (dragMode == dragZoom)
     {
         setZoomFromBar (e.position.x);
@@ -406,6 +409,13 @@ void EditorView::mouseUp (const juce::MouseEvent& e)
         previewPitch = -1;
     }
 
+    if (! currentClip (*ctx->processor).used)
+    {
+        lassoActive = false;
+        dragMode = dragNone;
+        return;
+    }
+
     if (ctx->mode == 2)
     {
         mixerMouseUp (e);
@@ -525,6 +535,8 @@ bool EditorView::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    // On the drum grid too: these keys move drum notes to other voices, as the piano roll's
+    // keys always have (the tool bar's transposition leaves drums alone).
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
         const int step = (code == juce::KeyPress::upKey ? 1 : -1) * (mods.isShiftDown() ? 12 : 1);

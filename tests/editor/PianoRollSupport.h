@@ -143,8 +143,8 @@ inline MenuEntry findMenuItem (const juce::PopupMenu& menu, int id)
 
 inline juce::File artefactFolder()
 {
-    auto f = juce::File::getCurrentWorkingDirectory();
-    // ctest runs the tests from the build's test folder; the artefacts live beside it.
+    // The build tree holding the test program (the folder with CMakeCache.txt).
+    const auto f = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     for (auto dir = f; dir.getParentDirectory() != dir; dir = dir.getParentDirectory())
         if (dir.getChildFile ("CMakeCache.txt").existsAsFile())
             return dir.getChildFile ("artefacts");

@@ -464,6 +464,13 @@ TEST (PianoRoll, DrumGridDrawsShortNotesOnLanesAndMovesByLane)
     EXPECT_EQ (f.view.drumLanes.front(), 81);
     f.view.mouseWheelMove (f.mouse.event ({ 300.0f, 100.0f }, {}, 0, false), { 0.0f, 1.0f, false, false, false });
     EXPECT_EQ (f.view.drumLanes.front(), 81);
+
+    // The arrow keys transpose drum notes like any others (the kick becomes the rim).
+    for (auto& n : f.clipAt (2, 0).notes)
+        n.selected = n.pitch == 36;
+    EXPECT_TRUE (f.key (juce::KeyPress::upKey));
+    EXPECT_EQ (f.notes()[0].pitch, 37);
+    EXPECT_EQ (f.notes()[0].start, 0.0);
 }
 
 TEST (PianoRoll, WheelMovesTheWindowOrScrolls)

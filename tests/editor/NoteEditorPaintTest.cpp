@@ -1,0 +1,268 @@
+#include "tests/editor/PianoRollSupport.h"
+
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TrackGrid.h"
+
+using qltest::clip;
+using qltest::note;
+
+namespace
+{
+// A dense idea: 2000 notes over eight bars, a moving line over two octaves.
+ql::Clip denseIdea()
+{
+    std::vector<ql::Note> notes;
+    juce::Random r (7);
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto n = note (48 + (i * 7 + r.nextInt (5)) % 24, i * 32.0 / 2000.0, 0.1 + r.nextFloat() * 0.6, 0.2f + r.nextFloat() * 0.8f);
+        n.selected = i % 50 == 0;
+        notes.push_back (n);
+    }
+    return clip (8, notes);
+}
+
+// Six tracks of full eight-bar ideas: a drum beat, a bass line, chords, a melody, chops, pads.
+void fillSession (ql::Session& s)
+{
+    for (int t = 0; t < ql::kNumTracks; ++t)
+        for (int j = 0; j < 3; ++j)
+        {
+            std::vector<ql::Note> notes;
+            for (int step = 0; step < 128; ++step)
+            {
+                const double start = step * 0.25;
+                if (t == 2)
+                {
+                    notes.push_back (note (step % 8 == 0 ? 36 : step % 8 == 4 ? 38 : 42, start, 0.2, 0.5f + 0.5f * (step % 4 == 0)));
+                }
+                else if (step % (t + 1) == 0)
+                {
+                    notes.push_back (note (40 + 12 * (t % 3) + (step * 5 + j * 3) % 14, start, 0.25 * (1 + t % 3), 0.4f + 0.05f * (step % 12)));
+                }
+            }
+            s.tracks[(size_t) t].clips[(size_t) j] = clip (8, notes);
+        }
+    s.tracks[1].clips[1].edit.aon = true;
+    s.tracks[3].mute = true;
+    s.tracks[5].solo = true;
+    s.tracks[0].act = 1;
+    s.tracks[4].act = 3;
+    s.sel = 4;
+}
+
+struct PaintFixture : qltest::EditorFixture
+{
+    PaintFixture() : view (&ui), grid (&ui)
+    {
+        view.setBounds (0, 0, 776, 314);
+        grid.setBounds (0, 0, 856, 262);
+    }
+
+    void theme (int index, bool invert)
+    {
+        p.themeIndex = index;
+        p.invertChassis = invert;
+        qlui::applyThemePreset (ui.theme, index, invert);
+    }
+
+    juce::ImagePixelData* cacheId() const { return view.backgroundCache.getPixelData(); }
+
+    qlui::EditorView view;
+    qlui::TrackGrid grid;
+};
+
+// How far a pixel is from a colour, channel by channel.
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+int brightness (juce::Colour c)
+{
+    return c.getRed() + c.getGreen() + c.getBlue();
+}
+
+// The brightest pixel of a short horizontal run: thin lines fall between pixel columns.
+int brightestAround (const juce::Image& image, int x, int y)
+{
+    int best = 0;
+    for (int px = x - 1; px <= x + 2; ++px)
+        best = std::max (best, brightness (image.getPixelAt (px, y)));
+    return best;
+}
+}
+
+TEST (NoteEditorPaint, EveryThemeAtBothScales)
+{
+    PaintFixture f;
+    fillSession (f.p.session);
+    f.p.session.tracks[0].clips[0] = denseIdea();
+    f.p.playing = true;
+    f.p.beatPosition = 37.0;
+
+    for (int index = 0; index < 6; ++index)
+        for (float scale : { 1.0f, 2.0f })
+        {
+            f.theme (index, false);
+            const auto suffix = "-theme" + juce::String (index) + "-x" + juce::String ((int) scale) + ".png";
+
+            f.select (4, 3);
+            qltest::writePng (qltest::paintAt (f.grid, scale), "trackgrid" + suffix);
+
+            f.select (0, 0);
+            auto roll = qltest::paintAt (f.view, scale);
+            EXPECT_EQ (roll.getWidth(), juce::roundToInt (776 * scale));
+            EXPECT_EQ (f.view.backgroundCache.getWidth(), juce::roundToInt (776 * scale));
+            qltest::writePng (roll, "pianoroll" + suffix);
+
+            f.select (2, 0);
+            qltest::writePng (qltest::paintAt (f.view, scale), "drumgrid" + suffix);
+        }
+
+    // The light chassis of the first theme, and the empty-idea message.
+    f.theme (0, true);
+    f.select (4, 3);
+    qltest::writePng (qltest::paintAt (f.grid, 1.0f), "trackgrid-theme0-inverted-x1.png");
+    f.select (5, 3);
+    const auto empty = qltest::paintAt (f.view, 1.0f);
+    qltest::writePng (empty, "noteeditor-empty-x1.png");
+    // The glowing dot above the message is drawn in the first accent.
+    EXPECT_LT (distance (empty.getPixelAt (388, 111), f.ui.theme.accent1), 120);
+}
+
+TEST (NoteEditorPaint, CacheIsReusedUntilAnInputOfItsKeyChanges)
+{
+    PaintFixture f;
+    f.p.session.tracks[0].clips[0] = clip (8, { note (60, 0.0, 1.0), note (67, 4.0, 2.0) });
+    f.select (0, 0);
+    qltest::paintAt (f.view, 1.0f);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void (PaintFixture&)> apply;
+        bool redraws;
+    };
+    const Change changes[] = {
+        { "nothing", [] (PaintFixture&) {}, false },
+        { "playhead", [] (PaintFixture& x) { x.p.playing = true; x.p.beatPosition = 3.0; }, false },
+        { "theme", [] (PaintFixture& x) { x.theme (3, false); }, true },
+        { "chassis", [] (PaintFixture& x) { x.theme (3, true); }, true },
+        { "mode", [] (PaintFixture& x) { x.ui.mode = 1; }, true },
+        { "mode back", [] (PaintFixture& x) { x.ui.mode = 0; }, true },
+        { "slice", [] (PaintFixture& x) { x.ui.selectedSlice = 2; }, true },
+        { "change counter", [] (PaintFixture& x) { x.p.changeCounter.fetch_add (1); }, true },
+        { "top pitch", [] (PaintFixture& x) { x.view.topPitch += 1; }, true },
+        { "low pitch", [] (PaintFixture& x) { x.view.lowPitch -= 1; }, true },
+        { "zoom", [] (PaintFixture& x) { x.view.setZoomFromBar (750.0f); }, true },
+        { "scroll", [] (PaintFixture& x) { x.view.scrollBeats = 1.5; }, true },
+        { "gesture step", [] (PaintFixture& x) { x.view.dragging = true; ++x.view.dragSerial; }, true },
+        { "same step", [] (PaintFixture&) {}, false },
+        { "serial idle", [] (PaintFixture& x) { x.view.dragging = false; ++x.view.dragSerial; }, true },
+        { "serial idle again", [] (PaintFixture& x) { ++x.view.dragSerial; }, false },
+        { "lasso", [] (PaintFixture& x) { x.view.lassoActive = true; x.view.lasso = { 50, 50, 80, 40 }; }, false },
+    };
+    for (const auto& c : changes)
+    {
+        const auto* before = f.cacheId();
+        c.apply (f);
+        qltest::paintAt (f.view, 1.0f);
+        EXPECT_EQ (f.cacheId() != before, c.redraws) << c.name;
+    }
+
+    // A new pixel scale redraws; the same one again does not.
+    const auto* before = f.cacheId();
+    qltest::paintAt (f.view, 2.0f);
+    EXPECT_NE (f.cacheId(), before);
+    EXPECT_EQ (f.view.backgroundCache.getHeight(), 628);
+    before = f.cacheId();
+    qltest::paintAt (f.view, 2.005f);
+    EXPECT_EQ (f.cacheId(), before);
+}
+
+TEST (NoteEditorPaint, CacheKeyWrapsWithoutOverflow)
+{
+    PaintFixture f;
+    f.p.changeCounter = 2000000000;
+    f.p.themeIndex = 5;
+    f.ui.selectedSlice = 15;
+    f.ui.mode = 2;
+    const auto k1 = f.view.computeCacheKey();
+    f.p.changeCounter = 2000000001;
+    const auto k2 = f.view.computeCacheKey();
+    EXPECT_NE (k1, k2);
+    // The bracket is taken modulo 2^32: 131 x 2^32 / 131 steps later the key comes round again.
+    const std::uint32_t head = 3u * 5u + 17u * 15u + 7u * 2u + 131u * 2000000000u;
+    EXPECT_EQ (k1, ((juce::int64) head * 31 + 101 * 76 + 13 * 55) * 31);
+}
+
+TEST (NoteEditorPaint, PlayheadWrapsAndHidesLeftOfTheKeys)
+{
+    PaintFixture f;
+    f.p.session.tracks[0].clips[0] = clip (2, { note (60, 0.0, 1.0) });
+    f.select (0, 0);
+    f.p.playing = true;
+    f.p.beatPosition = 8.0 + 5.0; // wraps to beat 5 of the 8-beat idea
+
+    auto image = qltest::paintAt (f.view, 1.0f);
+    const int x = juce::roundToInt (f.view.beatToX (5.0));
+    EXPECT_GT (brightestAround (image, x, 120), 600);
+
+    // Scrolled so beat 5 lies left of the keyboard column's edge: not drawn.
+    f.view.setZoomFromBar (2000.0f);
+    f.view.scrollBeats = 4.0;
+    f.p.beatPosition = 3.5;
+    image = qltest::paintAt (f.view, 1.0f);
+    for (int px = 0; px < 34; ++px)
+        EXPECT_LT (brightness (image.getPixelAt (px, 4)), 300) << px;
+
+    // Stopped: no playhead at all.
+    f.p.playing = false;
+    f.view.setZoomFromBar (0.0f);
+    image = qltest::paintAt (f.view, 1.0f);
+    EXPECT_LT (brightness (image.getPixelAt (juce::roundToInt (f.view.beatToX (3.5)), 4)), 300);
+}
+
+TEST (TrackGridPaint, DotsCellsPreviewsAndPlayheads)
+{
+    PaintFixture f;
+    auto& s = f.p.session;
+    s.tracks[0].clips[2] = clip (2, { note (60, 0.0, 1.0), note (60, 4.0, 2.0) }); // one pitch
+    s.tracks[0].act = 2;
+    s.tracks[1].clips[0] = clip (2, { note (40, 0.0, 4.0) });
+    s.tracks[1].mute = true;
+    s.tracks[2].clips[0] = clip (2, { note (36, 0.0, 0.2, 1.0f), note (38, 4.0, 0.2, 1.0f) });
+    s.sel = 3;
+    s.tracks[3].act = 1;
+    f.p.playing = true;
+    f.p.beatPosition = 2.0;
+
+    const auto image = qltest::paintAt (f.grid, 1.0f);
+    qltest::writePng (image, "trackgrid-cases-x1.png");
+    const auto& t = f.ui.theme;
+    auto rowY = [] (int track) { return 40 + 35 * track; };
+
+    // Activity dots: lit for tracks with an idea, grey otherwise.
+    EXPECT_LT (distance (image.getPixelAt (27, rowY (0) + 14), t.accent1), 60);
+    EXPECT_LT (distance (image.getPixelAt (27, rowY (4) + 14), t.textFaint), 60);
+
+    // One-pitch preview on one line near the cell's bottom: x 170 + 4 + 55 for beat 4.
+    EXPECT_LT (distance (image.getPixelAt (170 + 248 + 4 + 60, rowY (0) + 23), t.accent1), 60);
+    EXPECT_LT (distance (image.getPixelAt (170 + 248 + 4 + 5, rowY (0) + 23), t.accent1), 60);
+
+    // Drum preview: the kick low in the cell, the snare in the middle.
+    EXPECT_LT (distance (image.getPixelAt (174, rowY (2) + 21), t.accent1), 80);
+    EXPECT_LT (distance (image.getPixelAt (229, rowY (2) + 13), t.accent2), 80);
+
+    // The empty current cell is tinted with the accent; another empty cell is not.
+    const auto current = image.getPixelAt (170 + 124 + 10, rowY (3) + 4);
+    const auto other = image.getPixelAt (170 + 10, rowY (3) + 4);
+    EXPECT_GT (current.getRed(), other.getRed() + 5);
+
+    // Playhead at beat 2 of 8 in the active cell of each unmuted track, not of the muted one.
+    const int line = 170 + juce::roundToInt (118.0f * 0.25f);
+    EXPECT_GT (brightestAround (image, line, rowY (2) + 9), 400);
+    EXPECT_LT (brightestAround (image, line, rowY (1) + 9), 300);
+    EXPECT_GT (brightestAround (image, line + 248, rowY (0) + 9), 400);
+}

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Drags the MIDI tile of the first track out of the standalone program's window and checks that
+# the drag really started (the window offered a file list to the X drag protocol) and that the
+# rendered file sits in the drag folder with the idea's notes in it:
+#   track-grid-drag-out.sh <QUELD standalone> <artefact folder>
+# Without a display it runs itself under Xvfb.
+set -euo pipefail
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+fi
+
+app="$1"
+artefacts="$(realpath -m "$2")"
+mkdir -p "$artefacts"
+log="$artefacts/track-grid-drag-out.log"
+applog="$artefacts/track-grid-drag-out-program.log"
+: > "$log"
+shot="$artefacts/track-grid-drag-out.png"
+rm -f "$shot"
+
+# A fresh user: the window opens narrow at scale 1, with the demo session.
+export HOME="$(mktemp -d /tmp/queld-dragout-XXXXXX)"
+unset XDG_CONFIG_HOME
+data="$HOME/Documents/KESTRAVON/QUELD"
+mkdir -p "$data"
+printf '1.000,0' > "$data/ventana.txt"
+drag="$data/Arrastre"
+
+"$app" >"$applog" 2>&1 &
+pid=$!
+cleanup() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$HOME"
+}
+trap cleanup EXIT
+
+win=""
+for _ in $(seq 60); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "FAILED: the program exited before showing its window (log: $log)"
+        exit 1
+    fi
+    win="$(xdotool search --onlyvisible --name '^QUELD$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$win" ] && break
+    sleep 1
+done
+if [ -z "$win" ]; then
+    echo "FAILED: no QUELD window"
+    exit 1
+fi
+sleep 2
+
+eval "$(xdotool getwindowgeometry --shell "$win")"   # X Y WIDTH HEIGHT
+# The editor is 1248 x 1000 at scale 1, at the bottom of the window and centred across it
+# (a title bar or the standalone's notice may sit above it).
+border=$(( (WIDTH - 1248) / 2 ))
+top=$(( Y + HEIGHT - border - 1000 ))
+left=$(( X + border ))
+# The MIDI tile of track 0: grid (376, 92) + tile (668..726, 40..68).
+tx=$(( left + 376 + 697 ))
+ty=$(( top + 92 + 54 ))
+echo "window $WIDTH x $HEIGHT at $X,$Y; tile at $tx,$ty" >>"$log"
+
+before="$(xprop -id "$win" XdndTypeList 2>/dev/null || true)"
+echo "XdndTypeList before: $before" >>"$log"
+# JUCE lists its drop types there; a drag it starts replaces them with the one it offers.
+if echo "$before" | grep -q '= text/uri-list$'; then
+    echo "FAILED: the window offered a file drag before any press"
+    exit 1
+fi
+rm -rf "$drag"
+
+xdotool mousemove --sync "$tx" "$ty"
+sleep 0.3
+xdotool mousedown 1
+sleep 0.3
+# Past the threshold, then on out of the window.
+for step in 2 4 8 16 32 64 128 256 512 768; do
+    xdotool mousemove --sync $(( tx + step )) "$ty"
+    sleep 0.05
+done
+xdotool mousemove --sync $(( X + WIDTH + 80 )) $(( ty + 40 ))
+sleep 0.5
+offered="$(xprop -id "$win" XdndTypeList 2>/dev/null || true)"
+import -window root "$shot" 2>/dev/null || true
+xdotool mouseup 1
+sleep 0.5
+
+echo "XdndTypeList: $offered" >>"$log"
+if ! echo "$offered" | grep -q '= text/uri-list$'; then
+    echo "FAILED: no external drag started (the window offered no drag types; log: $log)"
+    exit 1
+fi
+
+file="$(ls "$drag"/*.mid 2>/dev/null | head -n 1 || true)"
+if [ -z "$file" ]; then
+    echo "FAILED: no MIDI file in $drag"
+    exit 1
+fi
+case "$(basename "$file")" in
+    QUELD_GUITAR_*_Idea*.mid) ;;
+    *) echo "FAILED: unexpected file name $(basename "$file")"; exit 1 ;;
+esac
+
+/usr/bin/python3 - "$file" <<'PY'
+import sys, mido
+f = mido.MidiFile(sys.argv[1])
+names = [m.name for t in f.tracks for m in t if m.type == 'track_name']
+notes = [m for t in f.tracks for m in t if m.type == 'note_on' and m.velocity > 0]
+offs = [m for t in f.tracks for m in t if m.type == 'note_off' or (m.type == 'note_on' and m.velocity == 0)]
+assert f.type == 1, f.type
+assert any('QUELD GUITAR' in n for n in names), names
+assert len(notes) > 0 and len(notes) == len(offs), (len(notes), len(offs))
+print("ok:", sys.argv[1].split('/')[-1], len(notes), "notes")
+PY
+echo "PASSED: dragged $(basename "$file")"
