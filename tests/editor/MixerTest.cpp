@@ -201,17 +201,36 @@ TEST_F (MixerTest, ValueTextsAndMeterLevels)
 
 TEST_F (MixerTest, MetersMoveWithoutASessionChange)
 {
+    // The fills are drawn over the view's cached picture, at every paint, from the live peaks.
+    auto meters = [this]
+    {
+        juce::Image image (juce::Image::ARGB, (int) W, (int) H, true);
+        juce::Graphics g (image);
+        view->paintMixerMeters (g);
+        return image;
+    };
     for (auto& peak : p->trackPeak)
         peak = 0.0f;
-    const auto quiet = qltest::paintComponent (*view, ui.theme.backdrop);
-    const auto key = view->cacheKey;
+    const auto silent = meters();
+    EXPECT_EQ (qltest::differingPixels (silent, juce::Image (juce::Image::ARGB, (int) W, (int) H, true)), 0);
+
     const int counter = p->changeCounter.load();
     for (int i = 0; i < 6; ++i)
         p->trackPeak[i] = 0.1f * (float) (i + 1);
-    const auto loud = qltest::paintComponent (*view, ui.theme.backdrop);
-    EXPECT_GT (qltest::differingPixels (quiet, loud), 6 * 8 * 50);
-    EXPECT_EQ (view->cacheKey, key);
+    const auto loud = meters();
     EXPECT_EQ (p->changeCounter.load(), counter);
+
+    // Each strip's fill stands in its meter column, as tall as the level says.
+    for (int i = 0; i < 6; ++i)
+    {
+        const int x = (int) (faderX (i) + 23.0f);
+        const float mu = qlui::EditorView::meterLevel (0.1f * (float) (i + 1));
+        const int top = (int) std::ceil (40.0f + g - g * mu) + 1;
+        EXPECT_GT (loud.getPixelAt (x, top).getAlpha(), 200) << i;
+        EXPECT_EQ (loud.getPixelAt (x, top - 3).getAlpha(), 0) << i;
+        EXPECT_GT (loud.getPixelAt (x, (int) (40.0f + g) - 1).getAlpha(), 200) << i;
+        EXPECT_EQ (loud.getPixelAt (x + 6, top + 5).getAlpha(), 0) << i;
+    }
 }
 
 TEST_F (MixerTest, PaintingsPerTheme)
