@@ -141,7 +141,6 @@ void EditorView::paintAudio (juce::Graphics& g)
     const auto& peaks = render->peaks;
     const float w = (float) getWidth(), h = (float) getHeight();
     const float yc = (h - 24.0f) / 2.0f;
-    const float a = (h - 40.0f) / 2.0f - 4.0f;
     const float bandBottom = h - 32.0f;
 
     // 3 and 4: the envelope and the sample bars, from their own cache.

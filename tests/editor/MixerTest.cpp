@@ -16,7 +16,7 @@ constexpr float column = W / 6.0f;
 float faderX (int i) { return (float) i * column + 6.0f + (column - 12.0f) / 2.0f - 6.0f; }
 float innerX (int i) { return (float) i * column + 16.0f; }
 constexpr float innerW = column - 32.0f;
-constexpr float g = H - 166.0f;
+constexpr float faderH = H - 166.0f;
 
 struct MixerTest : qltest::PanelFixture
 {
@@ -79,8 +79,8 @@ TEST_F (MixerTest, DragsSetValuesWithOneUndoStepPerGesture)
     const std::vector<Case> cases = {
         { "fader top", 0, { faderX (0) + 6.0f, 100.0f }, { faderX (0), -50.0f }, [] (const ql::Track& t) { EXPECT_FLOAT_EQ (t.vol, 6.0f); } },
         { "fader bottom", 0, { faderX (0) + 6.0f, 100.0f }, { faderX (0), 400.0f }, [] (const ql::Track& t) { EXPECT_FLOAT_EQ (t.vol, -36.0f); } },
-        { "fader middle", 4, { faderX (4) + 6.0f, 100.0f }, { faderX (4), 40.0f + g / 2.0f }, [] (const ql::Track& t) { EXPECT_FLOAT_EQ (t.vol, -15.0f); } },
-        { "fader rounds to 0.1 dB", 4, { faderX (4) + 6.0f, 100.0f }, { faderX (4), 40.0f + g * 0.3f + 0.37f }, [] (const ql::Track& t) {
+        { "fader middle", 4, { faderX (4) + 6.0f, 100.0f }, { faderX (4), 40.0f + faderH / 2.0f }, [] (const ql::Track& t) { EXPECT_FLOAT_EQ (t.vol, -15.0f); } },
+        { "fader rounds to 0.1 dB", 4, { faderX (4) + 6.0f, 100.0f }, { faderX (4), 40.0f + faderH * 0.3f + 0.37f }, [] (const ql::Track& t) {
               EXPECT_FLOAT_EQ (t.vol * 10.0f, std::round (t.vol * 10.0f)); EXPECT_NEAR (t.vol, 0.7f * 42.0f - 36.0f, 0.15f); } },
         { "pan left", 1, { innerX (1) + 10.0f, H - 84.0f }, { innerX (1) - 100.0f, H - 84.0f }, [] (const ql::Track& t) { EXPECT_FLOAT_EQ (t.pan, -1.0f); } },
         { "pan near the centre snaps", 1, { innerX (1) + 10.0f, H - 84.0f }, { innerX (1) + innerW / 2.0f + 0.03f * innerW / 2.0f, H - 84.0f },
@@ -124,7 +124,7 @@ TEST_F (MixerTest, DragsSetValuesWithOneUndoStepPerGesture)
 
 TEST_F (MixerTest, AClickSetsTheValueUnderTheMouse)
 {
-    const juce::Point<float> a (faderX (2) + 6.0f, 40.0f + g / 2.0f);
+    const juce::Point<float> a (faderX (2) + 6.0f, 40.0f + faderH / 2.0f);
     view->mouseDown (at (a, a));
     view->mouseUp (at (a, a));
     EXPECT_FLOAT_EQ (track (2).vol, -15.0f);
@@ -162,7 +162,7 @@ TEST_F (MixerTest, TheChangeReachesTheAudioThreadsSnapshot)
 {
     const juce::Point<float> a (faderX (5) + 6.0f, 100.0f);
     view->mouseDown (at (a, a));
-    view->mouseDrag (at ({ a.x, 40.0f + g * 0.25f }, a));
+    view->mouseDrag (at ({ a.x, 40.0f + faderH * 0.25f }, a));
 
     auto snapshot = [this]
     {
@@ -172,7 +172,7 @@ TEST_F (MixerTest, TheChangeReachesTheAudioThreadsSnapshot)
     ASSERT_NE (snapshot(), nullptr);
     EXPECT_FLOAT_EQ (snapshot()->tracks[5].strip.vol, track (5).vol);
     EXPECT_NEAR (track (5).vol, 0.75f * 42.0f - 36.0f, 0.051f);
-    view->mouseUp (at ({ a.x, 40.0f + g * 0.25f }, a));
+    view->mouseUp (at ({ a.x, 40.0f + faderH * 0.25f }, a));
 
     const juce::Point<float> pan (innerX (5) + innerW * 0.9f, H - 84.0f);
     qltest::drag (*view, pan, { pan.translated (-innerW * 0.1f, 0.0f) });
@@ -225,10 +225,10 @@ TEST_F (MixerTest, MetersMoveWithoutASessionChange)
     {
         const int x = (int) (faderX (i) + 23.0f);
         const float mu = qlui::EditorView::meterLevel (0.1f * (float) (i + 1));
-        const int top = (int) std::ceil (40.0f + g - g * mu) + 1;
+        const int top = (int) std::ceil (40.0f + faderH - faderH * mu) + 1;
         EXPECT_GT (loud.getPixelAt (x, top).getAlpha(), 200) << i;
         EXPECT_EQ (loud.getPixelAt (x, top - 3).getAlpha(), 0) << i;
-        EXPECT_GT (loud.getPixelAt (x, (int) (40.0f + g) - 1).getAlpha(), 200) << i;
+        EXPECT_GT (loud.getPixelAt (x, (int) (40.0f + faderH) - 1).getAlpha(), 200) << i;
         EXPECT_EQ (loud.getPixelAt (x + 6, top + 5).getAlpha(), 0) << i;
     }
 }

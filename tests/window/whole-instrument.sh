@@ -3,7 +3,8 @@
 # in the piano roll, slice the idea in the audio view, move a mixer fader, export everything
 # from the EXPORT menu, and check the files it leaves on disk. A screenshot of each editor mode
 # stays in the artefacts folder.
-#   whole-instrument.sh <standalone program> <artefacts folder>
+#   whole-instrument.sh <standalone program> <artefacts folder> [<wine dir>]
+# With a wine dir the program is the Windows one, run under Wine in that private prefix.
 # Without a display it runs itself under Xvfb.
 set -euo pipefail
 
@@ -13,27 +14,38 @@ fi
 
 program="$(realpath "$1")"
 artefacts="$(realpath -m "$2")"
+winedir="${3:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mkdir -p "$artefacts"
-log="$artefacts/whole-instrument.log"
+tag="${winedir:+-wine}"
+log="$artefacts/whole-instrument$tag.log"
 
-# A private home: the Documents folder the instrument writes into is a throwaway.
-home="$(mktemp -d /tmp/queld-window-XXXXXX)"
-data="$home/Documents/KESTRAVON/QUELD"
-mkdir -p "$data"
-printf '1.000,1' > "$data/ventana.txt" # 1600 x 1000: design pixels are screen pixels
-
-HOME="$home" ASAN_OPTIONS=detect_leaks=0 "$program" >"$log" 2>&1 &
+if [ -z "$winedir" ]; then
+    # A private home: the Documents folder the instrument writes into is a throwaway.
+    home="$(mktemp -d /tmp/queld-window-XXXXXX)"
+    data="$home/Documents/KESTRAVON/QUELD"
+    mkdir -p "$data"
+    printf '1.000,1' > "$data/ventana.txt" # 1600 x 1000: design pixels are screen pixels
+    HOME="$home" ASAN_OPTIONS=detect_leaks=0 "$program" >"$log" 2>&1 &
+else
+    # The prefix's own Documents folder; this scenario's exports are told apart by time.
+    home=""
+    winedir="$(realpath -m "$winedir")"
+    "$here/scripts/wine-run.sh" "$winedir" "$program" >"$log" 2>&1 &
+fi
 pid=$!
+started="$(date +%s)"
 stop() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    rm -rf "$home"
+    [ -n "$home" ] && rm -rf "$home"
+    return 0
 }
 trap stop EXIT
 
 fail() {
     echo "FAILED: $*"
-    import -window root "$artefacts/whole-instrument-failure.png" 2>/dev/null || true
+    import -window root "$artefacts/whole-instrument$tag-failure.png" 2>/dev/null || true
     exit 1
 }
 
@@ -47,14 +59,18 @@ done
 [ -n "$win" ] || fail "no QUELD window"
 sleep 3
 
-# The face fills the window's bottom 1000 pixels (the standalone may put a bar above it).
+# The face fills the window's width and its bottom (the standalone may put a bar above it);
+# it is 1600 design pixels wide in the wide layout.
 eval "$(xdotool getwindowgeometry --shell "$win")"
-[ "$WIDTH" -ge 1600 ] || fail "window is $WIDTH wide, expected the 1600-pixel face"
+scale="$(awk -v w="$WIDTH" 'BEGIN { printf "%.5f", w / 1600 }')"
+faceh="$(awk -v s="$scale" 'BEGIN { printf "%d", 1000 * s + 0.5 }')"
 ox=$X
-oy=$((Y + HEIGHT - 1000))
+oy=$((Y + HEIGHT - faceh))
+echo "window ${WIDTH}x${HEIGHT} at $X,$Y; face scale $scale" >> "$log"
 
 focus() { xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true; }
-at() { xdotool mousemove --sync $((ox + $1)) $((oy + $2)); }
+px() { awk -v o="$1" -v d="$2" -v s="$scale" 'BEGIN { printf "%d", o + d * s + 0.5 }'; }
+at() { xdotool mousemove --sync "$(px "$ox" "$1")" "$(px "$oy" "$2")"; }
 click() { at "$1" "$2"; xdotool click 1; sleep "${3:-0.4}"; }
 dragto() { # x0 y0 x1 y1: press, move in steps, release
     at "$1" "$2"; xdotool mousedown 1; sleep 0.2
@@ -63,7 +79,7 @@ dragto() { # x0 y0 x1 y1: press, move in steps, release
     done
     xdotool mouseup 1; sleep 0.5
 }
-shot() { import -window root -crop "1600x1000+$ox+$oy" "$artefacts/$1" || fail "screenshot $1"; }
+shot() { import -window root -crop "${WIDTH}x${faceh}+$ox+$oy" "$artefacts/${1%.png}$tag.png" || fail "screenshot $1"; }
 
 # Compose: a prompt, KINDRA, then fill every track.
 focus
@@ -100,10 +116,16 @@ click 1195 867 1.5
 xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2
 xdotool key Return
 
-exports="$data/Exportados"
+if [ -z "$winedir" ]; then
+    exports="$data/Exportados"
+else
+    exports="$(find "$winedir/prefix/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents | head -1)/KESTRAVON/QUELD/Exportados"
+fi
 folder=""
 for _ in $(seq 180); do
-    folder="$(find "$exports" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1 || true)"
+    # The newest export folder made since this run started.
+    folder="$(find "$exports" -mindepth 1 -maxdepth 1 -type d -newermt "@$started" -printf '%T@ %p\n' 2>/dev/null \
+              | sort -n | tail -1 | cut -d' ' -f2- || true)"
     if [ -n "$folder" ] && [ "$(find "$folder" -name '*.mid' | wc -l)" -ge 6 ] \
        && [ "$(find "$folder" -name '*.wav' | wc -l)" -ge 6 ]; then
         break
