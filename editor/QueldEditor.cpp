@@ -117,6 +117,9 @@ void QueldEditor::setWindowScale (float s)
 
 void QueldEditor::applyResizeLimits()
 {
+    // JUCE fits the window into the new limits at once, still at the old aspect ratio: that
+    // passing size is no resize of the user's, and the scale must not follow it.
+    const float keep = scale;
     if (wide)
         setResizeLimits (800, 500, 2080, 1300);
     else
@@ -124,6 +127,7 @@ void QueldEditor::applyResizeLimits()
 
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio ((double) designWidth() / 1000.0);
+    scale = keep;
 }
 
 void QueldEditor::resizeBySizeRule()

@@ -22,15 +22,22 @@ const KnobRow trackKnobRows[12] = {
     { "SWING", 0.0f }, { "CUANT.", 0.0f }, { "VEL \xc2\xb1", 0.0f }, { "TIMING", 0.0f },
     { "REVERB", 0.18f }, { "DELAY", 0.0f }, { "WIDTH", 0.5f }, { "CHORUS", 0.0f },
 };
+
+UiContext contextOn (QueldProcessor* p)
+{
+    UiContext context;
+    context.processor = p;
+    return context;
+}
 } // namespace
 
 void PromptLook::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) {}
 void PromptLook::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 Content::Content (QueldProcessor* p)
-    : trackGrid (&ui), editorView (&ui), tileBar (&ui), moodPad (&ui), noteCells (&ui)
+    : ui (contextOn (p)), // the panels below may reach the processor from their constructors
+      trackGrid (&ui), editorView (&ui), tileBar (&ui), moodPad (&ui), noteCells (&ui)
 {
-    ui.processor = p;
     editorView.setWantsKeyboardFocus (true);
 
     ui.onChange = [this] { onUiChanged(); };

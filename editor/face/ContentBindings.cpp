@@ -123,7 +123,7 @@ juce::String Content::trackValueText (int kind, float v)
         case 1: return juce::String (juce::roundToInt (v * 500.0f)) + " ms";
         case 2:
         {
-            const float t = 3.0f * v * v + 0.01f;
+            const float t = 3.0f * (v * v) + 0.01f;
             if (t < 1.0f)
                 return juce::String (juce::roundToInt (t * 1000.0f)) + " ms";
             return oneDecimal (t) + " s";

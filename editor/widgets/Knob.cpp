@@ -17,7 +17,7 @@ Knob::~Knob() = default;
 
 float Knob::currentValue() const
 {
-    // An unbound knob shows (and starts its gestures from) its default rather than nothing.
+    // An unbound knob starts its gestures from its default rather than reading nothing.
     return getValue ? getValue() : defaultValue;
 }
 
@@ -83,7 +83,8 @@ void Knob::paint (juce::Graphics& g)
 {
     const auto& t = context->theme;
     const bool dark = t.dark;
-    const float v = currentValue();
+    // An unbound knob paints as empty; only its gestures start from the default.
+    const float v = getValue ? getValue() : 0.0f;
     const float W = (float) getWidth();
     const float S = (float) size;
     const float cx = W / 2.0f, cy = S / 2.0f;

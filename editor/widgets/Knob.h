@@ -39,7 +39,7 @@ public:
     float dragStartY = 0.0f;
     bool wheelGestureOpen = false;
 
-    // The value now shown: the getter's, or the default while no getter is bound.
+    // The value a gesture starts from: the getter's, or the default while no getter is bound.
     float currentValue() const;
 
 private:

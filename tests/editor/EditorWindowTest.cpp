@@ -160,6 +160,22 @@ TEST (EditorWindow, SwitchingLayoutsKeepsTheScale)
     w.editor->setWideLayout (false);
     w.ticks (30);
     EXPECT_EQ (Window::written(), "0.800,0");
+
+    // At the ends of the scale range too: the new layout's limits do not squeeze the scale.
+    struct Row { const char* ventana; int narrowWidth, wideWidth, height; };
+    for (const auto& row : { Row { "0.5,0", 624, 800, 500 }, Row { "1.3,1", 1622, 2080, 1300 } })
+    {
+        SCOPED_TRACE (row.ventana);
+        Window edge (row.ventana);
+        const bool startWide = edge.editor->isWide();
+        for (bool wide : { ! startWide, startWide })
+        {
+            edge.editor->setWideLayout (wide);
+            EXPECT_EQ (edge.editor->getWidth(), wide ? row.wideWidth : row.narrowWidth);
+            EXPECT_EQ (edge.editor->getHeight(), row.height);
+            EXPECT_FLOAT_EQ (edge.editor->getScale(), (float) row.height / 1000.0f);
+        }
+    }
 }
 
 TEST (EditorWindow, TheLookAndFeelIsTheDefaultWhileTheWindowLives)

@@ -104,7 +104,7 @@ TEST (Knob, DisabledOrUnboundKnobsIgnoreInputSafely)
     EXPECT_EQ (k.starts, 0);
     EXPECT_EQ (k.ends, 1); // mouse-up still closes
 
-    // No functions at all: nothing happens, nothing crashes, and it shows its default.
+    // No functions at all: nothing happens, nothing crashes; gestures start from its default.
     qlui::UiContext ui;
     qlui::applyThemePreset (ui.theme, 0, false);
     qlui::Knob bare (&ui, "BARE", 48);
@@ -118,7 +118,17 @@ TEST (Knob, DisabledOrUnboundKnobsIgnoreInputSafely)
     bare.mouseDoubleClick (qltest::mouseAt (bare, p, p, {}, 2));
     EXPECT_FLOAT_EQ (bare.currentValue(), 0.25f);
     EXPECT_FLOAT_EQ (bare.dragStartValue, 0.25f);
-    EXPECT_TRUE (qltest::paintWhole (bare).isValid());
+    // It paints as a knob at 0: the grey pointer dot at half past ten, no value arc.
+    {
+        const auto image = qltest::paintWhole (bare);
+        const float m = (48.0f / 2.0f - 4.0f) * 0.74f;
+        const float a = 3.926991f;
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (36.0f + std::cos (a) * 0.62f * m),
+                                     juce::roundToInt (24.0f + std::sin (a) * 0.62f * m)).getARGB(), 0xff6a707au);
+        const float R = 48.0f / 2.0f - 4.0f, arcAngle = 0.7853982f + 0.125f * 4.712389f; // halfway to 0.25
+        EXPECT_LT (image.getPixelAt (juce::roundToInt (36.0f + R * std::sin (arcAngle)),
+                                     juce::roundToInt (24.0f - R * std::cos (arcAngle))).getAlpha(), 60);
+    }
 
     // A drag on a knob without a getter starts from its default.
     qlui::Knob half (&ui, "HALF", 48);
