@@ -5,10 +5,6 @@
 // Other editor cases: add a function at the end of this file and a line to the case list.
 #include "editor/QueldEditor.h"
 #include "editor/look/Look.h"
-#include "editor/face/Content.h"
-#include "editor/face/UiContext.h"
-#include "editor/panels/EditorView.h"
-#include "editor/panels/TrackGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -150,9 +146,19 @@ void playingTick (Rig& rig)
     std::printf ("tick while playing:         dirty area mean %.1f %%, worst %.1f %% of the face; painting it median %.3f ms\n",
                  100.0 * sumFraction / 60.0, 100.0 * worstFraction, median (paintTimes));
 }
+} // namespace
 
-//==============================================================================
-// --- note editor bench ---
+// --- note editor bench: track grid, piano roll, note drag ---
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TrackGrid.h"
+
+namespace
+{
+void report (const char* name, double ms, double target)
+{
+    std::printf ("%-44s %8.3f ms   (target < %.1f ms)%s\n", name, ms, target, ms < target ? "" : "   OVER");
+}
+
 // Mean milliseconds of one run after a few warm-up runs.
 double timeIt (int runs, const std::function<void()>& body)
 {
@@ -162,11 +168,6 @@ double timeIt (int runs, const std::function<void()>& body)
     for (int i = 0; i < runs; ++i)
         body();
     return millisSince (t0) / runs;
-}
-
-void report (const char* name, double ms, double target)
-{
-    std::printf ("%-44s %8.3f ms   (target < %.1f ms)%s\n", name, ms, target, ms < target ? "" : "   OVER");
 }
 
 //==============================================================================
@@ -240,6 +241,31 @@ struct NoteEditorBench
             paint();
         }), 4.0);
         report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
+
+        // The same count in a stepwise line: the contour behind the notes costs far less.
+        int pitch = 60;
+        for (int i = 0; i < 2000; ++i)
+        {
+            pitch = juce::jlimit (48, 72, pitch + r.nextInt (5) - 2);
+            notes[(size_t) i].pitch = pitch;
+        }
+        p.session.tracks[0].clips[0] = idea (notes);
+        report ("piano roll, 2000 notes stepwise, cold", timeIt (60, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
+
+        // For scale: a composed idea of the demo session.
+        p.session = ql::Session();
+        p.generateAll();
+        const auto count = p.session.tracks[0].clips[(size_t) p.session.tracks[0].act].notes.size();
+        std::printf ("(a composed 8-bar guitar idea: %d notes)\n", (int) count);
+        report ("piano roll, composed idea, cold", timeIt (200, [&]
+        {
+            p.changeCounter.fetch_add (1);
+            paint();
+        }), 4.0);
     }
 
     void dragOf100SelectedNotes()
@@ -293,7 +319,7 @@ struct NoteEditorBench
     qlui::UiContext ui {};
 };
 
-void runNoteEditorBench()
+void noteEditor (Rig&)
 {
     NoteEditorBench b;
     const char* only = std::getenv ("QUELD_BENCH_ONLY");
@@ -305,9 +331,16 @@ void runNoteEditorBench()
     if (which.isEmpty() || which == "drag")
         b.dragOf100SelectedNotes();
 }
+} // namespace
 // --- end note editor bench ---
 
-//==============================================================================
+// --- audio slice editor, mixer and tool bar ---
+#include "editor/face/Content.h"
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TileBar.h"
+
+namespace
+{
 // The audio slice editor, the mixer and the tool bar.
 
 // A used idea of `bars` bars with `count` notes on the given track, selected as the current idea.
@@ -440,6 +473,7 @@ void tileOn2000Notes (Rig& rig)
                  "and play snapshot (target < 4 ms)\n", median (quantiseTimes), median (transposeTimes));
 }
 } // namespace
+// --- end audio slice editor, mixer and tool bar ---
 
 int main()
 {
@@ -459,7 +493,7 @@ int main()
             { "panels and knobs", childrenOnly },
             { "idle tick", idleTick },
             { "playing tick", playingTick },
-            { "note editor", [] (Rig&) { runNoteEditorBench(); } },
+            { "note editor", noteEditor },
             { "audio view", audioView },
             { "mixer meters", mixerMeters },
             { "tile on 2000 notes", tileOn2000Notes },

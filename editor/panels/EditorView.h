@@ -112,6 +112,7 @@ public:
     // the theme and the size change it; frameImageId says for which.
     juce::Image frameImage;
     juce::int64 frameImageId = -1;
+    int cacheRedraws = 0; // how often the cached picture was drawn (it keeps its memory)
 
     // --- audio slice editor and mixer ---
     // Edit commands of the audio view, the tool bar and the mixer.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qlui
 {
@@ -22,6 +23,17 @@ juce::Colour alphaByte (juce::Colour c, int a)
 {
     return c.withAlpha ((juce::uint8) a);
 }
+
+// The mixer's meter fills follow the live peaks, so they go over the cached picture at every
+// paint; the mixer provides their painter, and without one there is nothing to draw.
+template <typename View>
+auto paintMeters (View& view, juce::Graphics& g, int) -> decltype (view.paintMixerMeters (g), void())
+{
+    view.paintMixerMeters (g);
+}
+
+template <typename View>
+void paintMeters (View&, juce::Graphics&, long) {}
 }
 
 juce::int64 EditorView::computeCacheKey() const
@@ -74,7 +86,17 @@ void EditorView::paint (juce::Graphics& g)
             frameImageId = frameId;
         }
 
-        backgroundCache = frameImage.createCopy();
+        // The picture's memory is kept across redraws of the same size: only the frame's pixels
+        // are copied in.
+        if (backgroundCache.isNull() || backgroundCache.getBounds() != frameImage.getBounds())
+            backgroundCache = juce::Image (juce::Image::ARGB, iw, ih, false);
+        {
+            const juce::Image::BitmapData from (frameImage, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (backgroundCache, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < ih; ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) iw * (size_t) from.pixelStride);
+        }
+        ++cacheRedraws;
         juce::Graphics ig (backgroundCache);
         ig.addTransform (juce::AffineTransform::scale (s));
         ig.reduceClipRegion (frame);
@@ -142,8 +164,8 @@ void EditorView::paint (juce::Graphics& g)
         g.drawRect (lasso, 1.0f);
     }
 
-    // The mixer's meter fills go over the image here, from the live peaks, once the mixer
-    // offers its painter for them.
+    if (ctx->mode == 2 && clip.used)
+        paintMeters (*this, g, 0);
 }
 
 void EditorView::paintPianoRoll (juce::Graphics& g)

@@ -36,7 +36,7 @@ public:
     };
 
     static int rowAt (float y);
-    static Hit hitTest (juce::Point<float> p);
+    static Hit elementAt (juce::Point<float> p);
     void paintCell (juce::Graphics&, int track, int idea);
 
     static juce::PopupMenu buildCellMenu (const QueldProcessor&, int track, int idea);

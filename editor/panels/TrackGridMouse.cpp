@@ -20,7 +20,7 @@ int TrackGrid::rowAt (float y)
     return -1;
 }
 
-TrackGrid::Hit TrackGrid::hitTest (juce::Point<float> p)
+TrackGrid::Hit TrackGrid::elementAt (juce::Point<float> p)
 {
     Hit hit;
     hit.track = rowAt (p.y);
@@ -70,7 +70,7 @@ std::function<void (ql::Session&)> TrackGrid::toggleSoloEdit (int track)
 
 void TrackGrid::mouseMove (const juce::MouseEvent& e)
 {
-    const auto hit = hitTest (e.position);
+    const auto hit = elementAt (e.position);
     const int now = hit.kind == Hit::midiTile ? hit.track * 10 + 1
                   : hit.kind == Hit::wavTile  ? hit.track * 10 + 2 : -1;
     if (now != hover)
@@ -101,7 +101,7 @@ void TrackGrid::mouseDown (const juce::MouseEvent& e)
     armedTile = -1;
 
     auto* p = context->processor;
-    const auto hit = hitTest (e.position);
+    const auto hit = elementAt (e.position);
     const int t = hit.track;
     switch (hit.kind)
     {
@@ -167,7 +167,7 @@ void TrackGrid::mouseUp (const juce::MouseEvent&)
 
 void TrackGrid::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const auto hit = hitTest (e.position);
+    const auto hit = elementAt (e.position);
     if (hit.kind != Hit::cell)
         return;
     context->processor->regenerateClip (hit.track, hit.idea);

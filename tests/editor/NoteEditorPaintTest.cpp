@@ -66,7 +66,7 @@ struct PaintFixture : qltest::EditorFixture
         qlui::applyThemePreset (ui.theme, index, invert);
     }
 
-    juce::ImagePixelData* cacheId() const { return view.backgroundCache.getPixelData(); }
+    int cacheId() const { return view.cacheRedraws; }
 
     qlui::EditorView view;
     qlui::TrackGrid grid;
@@ -165,14 +165,14 @@ TEST (NoteEditorPaint, CacheIsReusedUntilAnInputOfItsKeyChanges)
     };
     for (const auto& c : changes)
     {
-        const auto* before = f.cacheId();
+        const auto before = f.cacheId();
         c.apply (f);
         qltest::paintAt (f.view, 1.0f);
         EXPECT_EQ (f.cacheId() != before, c.redraws) << c.name;
     }
 
     // A new pixel scale redraws; the same one again does not.
-    const auto* before = f.cacheId();
+    auto before = f.cacheId();
     qltest::paintAt (f.view, 2.0f);
     EXPECT_NE (f.cacheId(), before);
     EXPECT_EQ (f.view.backgroundCache.getHeight(), 628);

@@ -45,11 +45,11 @@ struct MouseScript
 {
     explicit MouseScript (juce::Component& c) : comp (c) {}
 
-    juce::MouseEvent event (juce::Point<float> pos, juce::ModifierKeys mods, int clicks, bool dragged) const
+    juce::MouseEvent event (juce::Point<float> pos, juce::ModifierKeys eventMods, int clicks, bool dragged) const
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, pos, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+        return juce::MouseEvent (source, pos, eventMods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &comp, &comp, now, downAt, now, clicks, dragged);
     }
 

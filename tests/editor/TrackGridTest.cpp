@@ -55,11 +55,13 @@ TEST (TrackGrid, HitTestAtTheEdgesOfEveryElement)
     };
     for (const auto& c : cases)
     {
-        const auto hit = qlui::TrackGrid::hitTest ({ c.x, c.y });
+        const auto hit = qlui::TrackGrid::elementAt ({ c.x, c.y });
         EXPECT_EQ (hit.kind, c.kind) << c.x << "," << c.y;
         EXPECT_EQ (hit.track, c.track) << c.x << "," << c.y;
         if (c.kind == K::cell)
+        {
             EXPECT_EQ (hit.idea, c.idea) << c.x << "," << c.y;
+        }
     }
 }
 
@@ -236,8 +238,12 @@ TEST (TrackGrid, MenuOfAnEmptyCellOffersOnlyGenerationAndPaste)
             EXPECT_FALSE (qltest::findMenuItem (menu, id).enabled) << id;
         EXPECT_EQ (qltest::findMenuItem (menu, 4).enabled, clipboard);
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
             if (it.getItem().subMenu != nullptr)
+            {
                 EXPECT_FALSE (it.getItem().isEnabled);
+            }
+        }
     }
 }
 

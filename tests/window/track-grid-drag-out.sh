@@ -1,43 +1,61 @@
 #!/usr/bin/env bash
 # Drags the MIDI tile of the first track out of the standalone program's window and checks that
-# the drag really started (the window offered a file list to the X drag protocol) and that the
-# rendered file sits in the drag folder with the idea's notes in it:
-#   track-grid-drag-out.sh <QUELD standalone> <artefact folder>
-# Without a display it runs itself under Xvfb.
+# the drag really started and that the rendered file sits in the drag folder with the idea's
+# notes in it:
+#   track-grid-drag-out.sh <QUELD standalone> <artefact folder> [<wine folder>]
+# With a Wine folder the program is the Windows one, run in that Wine prefix (scripts/wine-run.sh);
+# there the drag is Wine's OLE drag, which X cannot see, so the check is the file and a program
+# that comes back from the drag loop. Without a display it runs itself under Xvfb.
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
 fi
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 app="$1"
 artefacts="$(realpath -m "$2")"
+winedir="${3:-}"
+kind="linux"
+[ -n "$winedir" ] && kind="wine"
 mkdir -p "$artefacts"
-log="$artefacts/track-grid-drag-out.log"
-applog="$artefacts/track-grid-drag-out-program.log"
+log="$artefacts/track-grid-drag-out-$kind.log"
+applog="$artefacts/track-grid-drag-out-$kind-program.log"
 : > "$log"
-shot="$artefacts/track-grid-drag-out.png"
+shot="$artefacts/track-grid-drag-out-$kind.png"
 rm -f "$shot"
 
-# A fresh user: the window opens narrow at scale 1, with the demo session.
-export HOME="$(mktemp -d /tmp/queld-dragout-XXXXXX)"
-unset XDG_CONFIG_HOME
-data="$HOME/Documents/KESTRAVON/QUELD"
+if [ "$kind" = "linux" ]; then
+    # A fresh user: the window opens narrow at scale 1, with the demo session.
+    export HOME="$(mktemp -d /tmp/queld-dragout-XXXXXX)"
+    unset XDG_CONFIG_HOME
+    data="$HOME/Documents/KESTRAVON/QUELD"
+    start() { "$app" >"$applog" 2>&1 & pid=$!; }
+    forget() { rm -rf "$HOME"; }
+else
+    winedir="$(realpath -m "$winedir")"
+    wine_run="$here/../../scripts/wine-run.sh"
+    "$wine_run" "$winedir" cmd /c exit >/dev/null 2>&1 || true     # makes the prefix once
+    user="$(ls "$winedir/prefix/drive_c/users" | grep -v '^Public$' | head -n 1)"
+    data="$winedir/prefix/drive_c/users/$user/Documents/KESTRAVON/QUELD"
+    start() { "$wine_run" "$winedir" "$app" >"$applog" 2>&1 & pid=$!; }
+    forget() { rm -f "$data/ventana.txt"; }
+fi
 mkdir -p "$data"
 printf '1.000,0' > "$data/ventana.txt"
 drag="$data/Arrastre"
 
-"$app" >"$applog" 2>&1 &
-pid=$!
+pid=""
+start
 cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    rm -rf "$HOME"
+    forget
 }
 trap cleanup EXIT
 
 win=""
-for _ in $(seq 60); do
+for _ in $(seq 90); do
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "FAILED: the program exited before showing its window (log: $log)"
         exit 1
@@ -64,6 +82,7 @@ ty=$(( top + 92 + 54 ))
 echo "window $WIDTH x $HEIGHT at $X,$Y; tile at $tx,$ty" >>"$log"
 
 before="$(xprop -id "$win" XdndTypeList 2>/dev/null || true)"
+[ "$kind" = "wine" ] && before=""
 echo "XdndTypeList before: $before" >>"$log"
 # JUCE lists its drop types there; a drag it starts replaces them with the one it offers.
 if echo "$before" | grep -q '= text/uri-list$'; then
@@ -89,7 +108,13 @@ xdotool mouseup 1
 sleep 0.5
 
 echo "XdndTypeList: $offered" >>"$log"
-if ! echo "$offered" | grep -q '= text/uri-list$'; then
+if [ "$kind" = "wine" ]; then
+    sleep 1
+    if ! kill -0 "$pid" 2>/dev/null || [ -z "$(xdotool search --onlyvisible --name '^QUELD$' 2>/dev/null || true)" ]; then
+        echo "FAILED: the program did not come back from the drag (log: $applog)"
+        exit 1
+    fi
+elif ! echo "$offered" | grep -q '= text/uri-list$'; then
     echo "FAILED: no external drag started (the window offered no drag types; log: $log)"
     exit 1
 fi
