@@ -231,6 +231,18 @@ TEST_F (MixerTest, MetersMoveWithoutASessionChange)
         EXPECT_GT (loud.getPixelAt (x, (int) (40.0f + faderH) - 1).getAlpha(), 200) << i;
         EXPECT_EQ (loud.getPixelAt (x + 6, top + 5).getAlpha(), 0) << i;
     }
+
+    // The whole view: the meters change, the cached picture under them does not.
+    for (auto& peak : p->trackPeak)
+        peak = 0.0f;
+    const auto quietView = qltest::paintComponent (*view, ui.theme.backdrop);
+    const auto key = view->cacheKey;
+    for (int i = 0; i < 6; ++i)
+        p->trackPeak[i] = 0.1f * (float) (i + 1);
+    const auto loudView = qltest::paintComponent (*view, ui.theme.backdrop);
+    EXPECT_GT (qltest::differingPixels (quietView, loudView), 6 * 8 * 50);
+    EXPECT_EQ (view->cacheKey, key);
+    EXPECT_EQ (p->changeCounter.load(), counter);
 }
 
 TEST_F (MixerTest, PaintingsPerTheme)
