@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #ifndef _WIN32
@@ -170,8 +171,7 @@ double timeIt (int runs, const std::function<void()>& body)
     return millisSince (t0) / runs;
 }
 
-//==============================================================================
-// Track grid, piano roll and the note drag.
+//=======================================================================// Track grid, piano roll and the note drag.
 struct NoteEditorBench
 {
     NoteEditorBench()
@@ -474,6 +474,7 @@ void tileOn2000Notes (Rig& rig)
 }
 } // namespace
 // --- end audio slice editor, mixer and tool bar ---
+void pressToPaintedFace (Rig& rig);
 
 int main()
 {
@@ -497,6 +498,7 @@ int main()
             { "audio view", audioView },
             { "mixer meters", mixerMeters },
             { "tile on 2000 notes", tileOn2000Notes },
+            { "press to painted face", pressToPaintedFace },
         };
         for (const auto& [name, run] : cases)
         {
@@ -508,4 +510,136 @@ int main()
     juce::File (juce::String (pattern)).deleteRecursively();
 #endif
     return result;
+}
+
+//=======================================================================// The face's own mouse actions: from the press to the whole face painted again, one line per
+// kind of action (menus and dialogs are built but not shown). Target: under 16 ms each.
+#include "editor/face/DesktopSeams.h"
+
+namespace
+{
+juce::MouseEvent faceEvent (qlui::Content& face, juce::Point<float> p, bool right, bool dragged)
+{
+    const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &face, &face,
+                             juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, dragged);
+}
+} // namespace
+
+void pressToPaintedFace (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& d = qlui::desktop();
+    d.showMenuWith = [] (juce::PopupMenu, juce::PopupMenu::Options, std::function<void (int)>) {};
+    d.showTextDialog = [] (const qlui::TextDialog&, juce::Component*, std::function<void (int, juce::String)>)
+        -> juce::Component* { return nullptr; };
+    d.showMessage = [] (const juce::String&, const juce::String&, juce::Component*) -> juce::Component* { return nullptr; };
+    d.launchChooser = [] (juce::FileChooser&, int, std::function<void (juce::File)>) {};
+    d.reveal = [] (const juce::File&) {};
+
+    face.setWideLayout (true);
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    paintFace (face, image);
+
+    struct Case { const char* name; float x, y; bool right; float dragToY; };
+    const Case cases[] = {
+        { "KINDRA (generate)", 100, 820, false, -1 },
+        { "OTRA VEZ (re-roll)", 200, 790, false, -1 },
+        { "VARIAR 20%", 200, 820, false, -1 },
+        { "LLENAR TODAS", 200, 850, false, -1 },
+        { "previous session", 490, 40, false, -1 },
+        { "random session", 860, 47, false, -1 },
+        { "undo", 980, 45, false, -1 },
+        { "redo", 1020, 45, false, -1 },
+        { "ADVANCED (layout)", 1100, 45, false, -1 },
+        { "theme swatch", 1300, 47, false, -1 },
+        { "theme swatch back", 1280, 47, false, -1 },
+        { "style cell", 130, 340, false, -1 },
+        { "prompt chip", 150, 250, false, -1 },
+        { "scale toggle", 100, 610, false, -1 },
+        { "seed lock", 60, 680, false, -1 },
+        { "editor mode tab", 520, 395, false, -1 },
+        { "play", 960, 395, false, -1 },
+        { "solo", 1000, 395, false, -1 },
+        { "next sound", 1540, 175, false, -1 },
+        { "sessions menu", 600, 50, false, -1 },
+        { "instrument menu", 1400, 170, false, -1 },
+        { "seed menu (right)", 60, 680, true, -1 },
+        { "tempo click (menu)", 190, 440, false, -1 },
+        { "tempo drag", 190, 440, false, 380 },
+        { "master drag", 1300, 960, false, 930 },
+    };
+
+    double worst = 0.0;
+    for (const auto& c : cases)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 12; ++i)
+        {
+            if (c.x == 150 && c.y == 250)
+                face.prompt.setText ({}, false); // keep the chip's prompt short
+            const bool layoutSwitch = std::string (c.name).rfind ("ADVANCED", 0) == 0;
+            if (! layoutSwitch && ! face.ui.wide)
+                rig.editor->setWideLayout (true);   // every other case presses the wide face
+            if (layoutSwitch || ! face.background.isValid())
+            {
+                if (face.getWidth() != image.getWidth())
+                    image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+                paintFace (face, image);            // the frame of this layout, as the window would have it
+            }
+            const auto t0 = Clock::now();
+            const juce::Point<float> at = layoutSwitch
+                ? qlui::headerAdvancedBounds (face.ui.designWidth, face.ui.wide).getCentre()
+                : juce::Point<float> { c.x, c.y };
+            face.mouseDown (faceEvent (face, at, c.right, false));
+            juce::Point<float> end = at;
+            if (c.dragToY >= 0)
+            {
+                end = { c.x, c.dragToY - (float) i };
+                face.mouseDrag (faceEvent (face, end, c.right, true));
+            }
+            face.mouseUp (faceEvent (face, end, c.right, c.dragToY >= 0));
+            const double handled = millisSince (t0);
+            if (face.getWidth() != image.getWidth())
+                image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+            paintFace (face, image);
+            times.push_back (millisSince (t0));
+            if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
+                std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
+        }
+        std::sort (times.begin(), times.end());
+        worst = std::max (worst, times.back());
+        std::printf ("press to face %-20s median %7.3f ms, max %7.3f ms\n", c.name, median (times), times.back());
+    }
+    face.setWideLayout (true);
+
+    std::vector<double> repaint;
+    for (int i = 0; i < 30; ++i)
+    {
+        const auto t0 = Clock::now();
+        face.refresh();
+        paintFace (face, image);
+        repaint.push_back (millisSince (t0));
+    }
+    std::vector<double> frame;
+    for (int i = 0; i < 10; ++i)
+    {
+        face.background = {};
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        frame.push_back (millisSince (t0));
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.processor.setTheme (k, false);
+        face.themeChanged();
+        const auto t0 = Clock::now();
+        paintFace (face, image);
+        std::printf ("  theme %d: frame re-rendered and face painted in %.3f ms\n", k, millisSince (t0));
+    }
+    std::printf ("face repaint with the frame re-rendered (theme or layout change): median %.3f ms over 10\n", median (frame));
+    std::printf ("face repaint after a refresh: median %.3f ms over 30; worst action above %.3f ms (target < 16 ms)\n",
+                 median (repaint), worst);
+    qlui::resetDesktopSeams();
 }

@@ -75,6 +75,7 @@ void Content::paintFrame (juce::Graphics& g)
         g.fillRoundedRectangle (x0, 27.0f, 124.0f, 40.0f, 12.0f);
         g.setColour (juce::Colour (t.dark ? 0x14ffffffu : 0x99ffffffu));
         g.drawLine (x0 + 12.0f, 67.6f, x0 + 112.0f, 67.6f, 1.0f);
+        g.setOpacity (1.0f);
         if (logo.isValid())
             g.drawImage (logo, { x0 + 6.0f, 30.0f, 112.0f, 34.0f }, juce::RectanglePlacement::centred);
     }

@@ -3,6 +3,7 @@
 
 #include "engine/SessionFiles.h"
 #include "processor/Export.h"
+#include "editor/QueldEditor.h"
 
 using namespace qltest;
 
@@ -138,4 +139,31 @@ TEST_F (MenusResults, InstrumentMenuSetsTheSourceOfTheTrackItWasOpenedFor)
     menus.back().answer ((int) list.size() + 1);  // past the list: nothing
     menus.back().answer (0);
     EXPECT_EQ (undoSteps(), 1u);
+}
+
+TEST_F (MenusResults, WindowSizeItemsAndAdvancedActOnTheWindowAroundTheFace)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* window = dynamic_cast<QueldEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto* content = window->getContent();
+
+    content->onSettingsMenuResult (215);
+    EXPECT_FLOAT_EQ (window->getScale(), 1.15f);
+    content->onSettingsMenuResult (160);
+    EXPECT_FLOAT_EQ (window->getScale(), 0.6f);
+
+    // ADVANCED switches the layout; the window changes width and keeps its scale.
+    const bool wasWide = content->ui.wide;
+    const auto b = qlui::headerAdvancedBounds (content->ui.designWidth, wasWide).getCentre();
+    const auto at = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), b,
+                                      juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                      0.0f, 0.0f, 0.0f, 0.0f, content, content, juce::Time::getCurrentTime(), b,
+                                      juce::Time::getCurrentTime(), 1, false);
+    content->mouseDown (at);
+    content->mouseUp (at);
+    EXPECT_NE (content->ui.wide, wasWide);
+    EXPECT_FLOAT_EQ (window->getScale(), 0.6f);
+    EXPECT_EQ (window->getWidth(), juce::roundToInt ((wasWide ? 1248 : 1600) * 0.6f));
+    processor->editorBeingDeleted (editor.get());
 }
