@@ -150,7 +150,7 @@ public:
     // render, size, scale and accents, so a drag redraws only the overlays.
     void paintWaveform (juce::Graphics&, const std::vector<float>& peaks);
     juce::Image waveformCache;
-    const void* waveformRender = nullptr;
+    std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
     juce::int64 waveformKey = 0;
     // --- end audio and mixer ---
 

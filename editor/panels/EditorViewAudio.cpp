@@ -148,14 +148,14 @@ void EditorView::paintAudio (juce::Graphics& g)
     const juce::int64 key = ((juce::int64) theme.accent1.getARGB() << 32 | theme.accent2.getARGB())
                           ^ ((juce::int64) juce::roundToInt (scale * 100.0f) << 20)
                           ^ ((juce::int64) getWidth() << 8) ^ (juce::int64) getHeight() * 7919;
-    if (waveformCache.isNull() || waveformRender != render.get() || waveformKey != key)
+    if (waveformCache.isNull() || waveformRender != render || waveformKey != key)
     {
         waveformCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * scale)),
                                      std::max (1, juce::roundToInt (h * scale)), true);
         juce::Graphics wg (waveformCache);
         wg.addTransform (juce::AffineTransform::scale (scale));
         paintWaveform (wg, peaks);
-        waveformRender = render.get();
+        waveformRender = render;
         waveformKey = key;
     }
     g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
