@@ -50,7 +50,7 @@ fail() {
 }
 
 win=""
-for _ in $(seq 90); do
+for _ in $(seq 240); do # a fresh Wine prefix is made first
     kill -0 "$pid" 2>/dev/null || fail "the program exited before showing its window (log: $log)"
     win="$(xdotool search --onlyvisible --name '^QUELD$' 2>/dev/null | head -1 || true)"
     [ -n "$win" ] && break
