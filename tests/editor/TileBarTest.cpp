@@ -506,3 +506,29 @@ TEST_F (TileBarTest, PaintingsPerModeAndTheme)
     EXPECT_EQ (qltest::differingPixels (notes.getClippedImage ({ 1080, 0, 620, 240 }), mixer.getClippedImage ({ 1080, 0, 620, 240 })), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (TileBarTest, EachNoteActionIsOneUndoStep)
+{
+    struct Case { int tile, step; };
+    for (const auto& c : { Case { 3, 0 }, Case { 4, 0 }, Case { 5, 1 }, Case { 5, -1 }, Case { 6, 1 }, Case { 6, -1 } })
+    {
+        const auto before = p->undoStack.size();
+        changes = 0;
+        clickTile (c.tile, c.step);
+        EXPECT_EQ (p->undoStack.size(), before + 1) << c.tile << " " << c.step;
+        EXPECT_EQ (changes, 1);
+    }
+    // Undoing them all gives the notes back.
+    const auto original = clip (1, { note (64, 1.0, 0.5), note (60, 0.0, 1.0), note (126, 2.0, 0.5) }).notes;
+    for (int i = 0; i < 6; ++i)
+        p->undo();
+    ASSERT_EQ (idea (0, 0).notes.size(), original.size());
+    for (size_t i = 0; i < original.size(); ++i)
+    {
+        EXPECT_EQ (idea (0, 0).notes[i].pitch, original[i].pitch);
+        EXPECT_DOUBLE_EQ (idea (0, 0).notes[i].start, original[i].start);
+    }
+}
+} // namespace
