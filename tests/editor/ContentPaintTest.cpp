@@ -73,7 +73,7 @@ TEST_F (ContentPaint, EveryThemeInBothLayoutsIsWrittenAsAPicture)
                 face->themeChanged();
                 const auto image = paintFace();
                 ASSERT_EQ (image.getWidth(), wide ? 1600 : 1248);
-                const auto name = juce::String ("face-") + (wide ? "wide" : "narrow") + "-theme" + juce::String (theme)
+                const auto name = juce::String ("face-busy-") + (wide ? "wide" : "narrow") + "-theme" + juce::String (theme)
                                   + (invert ? "-inverted" : "") + ".png";
                 EXPECT_TRUE (writePngArtefact (image, name));
 
