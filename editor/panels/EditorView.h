@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QueldProcessor;
@@ -113,6 +114,7 @@ public:
     juce::Image frameImage;
     juce::int64 frameImageId = -1;
     int cacheRedraws = 0; // how often the cached picture was drawn (it keeps its memory)
+    std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 
     // --- audio slice editor and mixer ---
     // Edit commands of the audio view, the tool bar and the mixer.
@@ -167,6 +169,11 @@ private:
     void mixerMouseUp (const juce::MouseEvent&);
     void mixerDoubleClick (const juce::MouseEvent&);
     void mixerMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
+    // The cached picture: the mode's painter (or the empty-idea message) over the frame, then
+    // trimmed to the frame's rounded outline.
+    void paintCachedPicture (float w, float h, float s);
+    void clipToFrame (int width);
 
     // Piano-roll gestures.
     void pianoRollMouseDown (const juce::MouseEvent&);

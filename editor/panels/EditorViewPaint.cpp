@@ -84,6 +84,22 @@ void EditorView::paint (juce::Graphics& g)
                                                       alphaByte (theme.accent2, 0), 1.15f * w, 0.4f * h, true));
             fg.fillPath (frame);
             frameImageId = frameId;
+
+            // The pixels the rounded frame covers only partly or not at all (its corners, and
+            // an edge that falls between pixels): the picture is clipped to the frame there.
+            juce::Image mask (juce::Image::SingleChannel, iw, ih, true);
+            {
+                juce::Graphics mg (mask);
+                mg.addTransform (juce::AffineTransform::scale (s));
+                mg.setColour (juce::Colours::white);
+                mg.fillPath (frame);
+            }
+            frameEdge.clear();
+            const juce::Image::BitmapData m (mask, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < ih; ++y)
+                for (int x = 0; x < iw; ++x)
+                    if (const auto cover = *m.getPixelPointer (x, y); cover < 255)
+                        frameEdge.push_back ({ y * iw + x, cover });
         }
 
         // The picture's memory is kept across redraws of the same size: only the frame's pixels
@@ -97,28 +113,8 @@ void EditorView::paint (juce::Graphics& g)
                 std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) iw * (size_t) from.pixelStride);
         }
         ++cacheRedraws;
-        juce::Graphics ig (backgroundCache);
-        ig.addTransform (juce::AffineTransform::scale (s));
-        ig.reduceClipRegion (frame);
-
-        if (clip.used)
-        {
-            if (ctx->mode == 1)
-                paintAudio (ig);
-            else if (ctx->mode == 2)
-                paintMixer (ig);
-            else
-                paintPianoRoll (ig);
-        }
-        else
-        {
-            ig.setColour (juce::Colour (0x99ffffff));
-            zep::drawTrackedText (ig, juce::String::fromUTF8 ("ESTA IDEA EST\xc3\x81 VAC\xc3\x8d" "A"),
-                                  { 0.0f, -16.0f, w, h }, zep::font (13.0f, 1), 4.0f, juce::Justification::centred);
-            drawText (ig, "Escribe lo que quieres y presiona KINDRA (o doble clic en la celda)",
-                      { 0.0f, 12.0f, w, h }, 11.5f, 0, juce::Colour (0x66ffffff), juce::Justification::centred, 0.0f);
-            drawGlowDot (ig, { w / 2.0f, h / 2.0f - 46.0f }, theme.accent1, 5.0f);
-        }
+        paintCachedPicture (w, h, s);
+        clipToFrame (iw);
 
         // The key is read after painting: the piano roll may have moved its rows just now.
         cacheKey = computeCacheKey();
@@ -166,6 +162,67 @@ void EditorView::paint (juce::Graphics& g)
 
     if (ctx->mode == 2 && clip.used)
         paintMeters (*this, g, 0);
+}
+
+void EditorView::paintCachedPicture (float w, float h, float s)
+{
+    const auto& theme = ctx->theme;
+    const auto& clip = currentClip (*ctx->processor);
+    // Drawn unclipped; clipToFrame then trims what fell outside the rounded frame, which is
+    // far cheaper than clipping every shape to the frame's outline.
+    juce::Graphics ig (backgroundCache);
+    ig.addTransform (juce::AffineTransform::scale (s));
+
+    if (clip.used)
+    {
+        if (ctx->mode == 1)
+            paintAudio (ig);
+        else if (ctx->mode == 2)
+            paintMixer (ig);
+        else
+            paintPianoRoll (ig);
+    }
+    else
+    {
+        ig.setColour (juce::Colour (0x99ffffff));
+        zep::drawTrackedText (ig, juce::String::fromUTF8 ("ESTA IDEA EST\xc3\x81 VAC\xc3\x8d" "A"),
+                              { 0.0f, -16.0f, w, h }, zep::font (13.0f, 1), 4.0f, juce::Justification::centred);
+        drawText (ig, "Escribe lo que quieres y presiona KINDRA (o doble clic en la celda)",
+                  { 0.0f, 12.0f, w, h }, 11.5f, 0, juce::Colour (0x66ffffff), juce::Justification::centred, 0.0f);
+        drawGlowDot (ig, { w / 2.0f, h / 2.0f - 46.0f }, theme.accent1, 5.0f);
+    }
+}
+
+void EditorView::clipToFrame (int width)
+{
+    // Where the frame covers a pixel partly, the picture there is the frame pixel F with the
+    // shapes drawn over it; taken as one layer (colour C, alpha a) they are put back at the
+    // frame's coverage m: C m over F. Outside the frame (m = 0) the picture is empty.
+    const juce::Image::BitmapData frame (frameImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pic (backgroundCache, juce::Image::BitmapData::readWrite);
+    for (const auto& [index, cover] : frameEdge)
+    {
+        const int x = index % width, y = index / width;
+        auto* out = reinterpret_cast<juce::PixelARGB*> (pic.getPixelPointer (x, y));
+        if (cover == 0)
+        {
+            out->setARGB (0, 0, 0, 0);
+            continue;
+        }
+        const auto* f = reinterpret_cast<const juce::PixelARGB*> (frame.getPixelPointer (x, y));
+        const float m = cover / 255.0f;
+        const float fa = f->getAlpha() / 255.0f, pa = out->getAlpha() / 255.0f;
+        const float a = fa < 0.999f ? juce::jlimit (0.0f, 1.0f, (pa - fa) / (1.0f - fa)) : 0.0f;
+        auto channel = [&] (float pv, float fv)
+        {
+            const float c = std::max (0.0f, pv - fv * (1.0f - a));
+            return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (c * m + fv * (1.0f - a * m)));
+        };
+        const auto alpha = channel (out->getAlpha(), f->getAlpha());
+        out->setARGB (alpha, std::min (alpha, channel (out->getRed(), f->getRed())),
+                      std::min (alpha, channel (out->getGreen(), f->getGreen())),
+                      std::min (alpha, channel (out->getBlue(), f->getBlue())));
+    }
 }
 
 void EditorView::paintPianoRoll (juce::Graphics& g)

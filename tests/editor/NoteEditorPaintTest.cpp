@@ -181,6 +181,49 @@ TEST (NoteEditorPaint, CacheIsReusedUntilAnInputOfItsKeyChanges)
     EXPECT_EQ (f.cacheId(), before);
 }
 
+TEST (NoteEditorPaint, PictureMatchesShapesClippedToTheRoundedFrame)
+{
+    // The cached picture, against the same shapes drawn with the frame's outline as the clip.
+    PaintFixture f;
+    f.p.session.tracks[0].clips[0] = denseIdea();
+    f.select (0, 0);
+    f.view.setZoomFromBar (2000.0f);
+    f.view.scrollBeats = 3.0; // notes and rows run into the right-hand corners
+    for (float scale : { 1.0f, 2.0f })
+    {
+        qltest::paintAt (f.view, scale);
+        const auto& picture = f.view.backgroundCache;
+        const float w = 776.0f, h = 314.0f;
+        juce::Image reference (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
+        {
+            juce::Graphics g (reference);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            juce::Path frame;
+            frame.addRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
+            g.setColour (juce::Colour (0xff0a090e));
+            g.fillPath (frame);
+            const auto a2 = f.ui.theme.accent2;
+            g.setGradientFill (juce::ColourGradient (a2.withAlpha ((juce::uint8) 26), 0.45f * w, 0.4f * h,
+                                                     a2.withAlpha ((juce::uint8) 0), 1.15f * w, 0.4f * h, true));
+            g.fillPath (frame);
+            g.reduceClipRegion (frame);
+            f.view.paintPianoRoll (g);
+        }
+        int worst = 0, differing = 0;
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+            {
+                const auto a = picture.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                          std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                worst = std::max (worst, a.getAlpha() > 8 || b.getAlpha() > 8 ? d : 0);
+                differing += d > 3;
+            }
+        EXPECT_LE (worst, 16) << scale;
+        EXPECT_LT (differing, 16 * (int) scale) << scale;
+    }
+}
+
 TEST (NoteEditorPaint, CacheKeyWrapsWithoutOverflow)
 {
     PaintFixture f;

@@ -465,6 +465,14 @@ TEST (PianoRoll, DrumGridDrawsShortNotesOnLanesAndMovesByLane)
     f.view.mouseWheelMove (f.mouse.event ({ 300.0f, 100.0f }, {}, 0, false), { 0.0f, 1.0f, false, false, false });
     EXPECT_EQ (f.view.drumLanes.front(), 81);
 
+    // The velocity lane works on drum hits too: the stem of the hit at beat 3 (none selected).
+    for (auto& n : f.clipAt (2, 0).notes)
+        n.selected = false;
+    const float stemX = f.view.beatToX (3.0) + 2.0f;
+    f.mouse.click ({ stemX, 314.0f - 32.0f - 44.0f * 0.5f });
+    for (const auto& n : f.notes())
+        EXPECT_FLOAT_EQ (n.velocity, n.pitch == 81 ? 0.5f : 0.8f) << n.pitch;
+
     // The arrow keys transpose drum notes like any others (the kick becomes the rim).
     for (auto& n : f.clipAt (2, 0).notes)
         n.selected = n.pitch == 36;
