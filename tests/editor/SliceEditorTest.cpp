@@ -292,6 +292,7 @@ TEST_F (SliceEditorTest, PaintingsPerTheme)
     }
     stored().aon = false;
     stored().str = true;
+    view->cacheKey = -1; // the settings changed behind the session's change counter
     EXPECT_TRUE (qltest::writePng (qltest::paintComponent (*view, ui.theme.backdrop), "slice-editor-midi-stretched.png"));
 }
 } // namespace
