@@ -62,10 +62,14 @@ sleep 3
 # The face fills the window's width and its bottom (the standalone may put a bar above it);
 # it is 1600 design pixels wide in the wide layout.
 eval "$(xdotool getwindowgeometry --shell "$win")"
-scale="$(awk -v w="$WIDTH" 'BEGIN { printf "%.5f", w / 1600 }')"
+border=0
+if [ "$WIDTH" -ge 1600 ] && [ "$WIDTH" -le 1620 ]; then
+    border=$(((WIDTH - 1600) / 2)) # the 1.000 scale written above, inside the window's border
+fi
+scale="$(awk -v w="$((WIDTH - 2 * border))" 'BEGIN { printf "%.5f", w / 1600 }')"
 faceh="$(awk -v s="$scale" 'BEGIN { printf "%d", 1000 * s + 0.5 }')"
-ox=$X
-oy=$((Y + HEIGHT - faceh))
+ox=$((X + border))
+oy=$((Y + HEIGHT - border - faceh))
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y; face scale $scale" >> "$log"
 
 focus() { xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true; }
@@ -79,7 +83,7 @@ dragto() { # x0 y0 x1 y1: press, move in steps, release
     done
     xdotool mouseup 1; sleep 0.5
 }
-shot() { import -window root -crop "${WIDTH}x${faceh}+$ox+$oy" "$artefacts/${1%.png}$tag.png" || fail "screenshot $1"; }
+shot() { import -window root -crop "$((WIDTH - 2 * border))x${faceh}+$ox+$oy" "$artefacts/${1%.png}$tag.png" || fail "screenshot $1"; }
 
 # Compose: a prompt, KINDRA, then fill every track.
 focus
