@@ -216,4 +216,5 @@ sys.exit(0 if ok else 1)
 PY
 
 kill -0 "$pid" 2>/dev/null || fail "the program died (log: $log)"
+shot "window-after-export.png"
 echo "whole-instrument scenario passed: $folder"
