@@ -149,7 +149,6 @@ void playingTick (Rig& rig)
 }
 } // namespace
 
-void pressToPaintedFace (Rig& rig);
 // --- note editor bench: track grid, piano roll, note drag ---
 #include "editor/panels/EditorView.h"
 #include "editor/panels/TrackGrid.h"
@@ -336,6 +335,148 @@ void noteEditor (Rig&)
 } // namespace
 // --- end note editor bench ---
 
+// --- audio slice editor, mixer and tool bar ---
+#include "editor/face/Content.h"
+#include "editor/panels/EditorView.h"
+#include "editor/panels/TileBar.h"
+
+namespace
+{
+// The audio slice editor, the mixer and the tool bar.
+
+// A used idea of `bars` bars with `count` notes on the given track, selected as the current idea.
+void fillIdea (QueldProcessor& p, int track, int bars, int count)
+{
+    auto& c = p.session.tracks[(size_t) track].clips[0];
+    c.used = true;
+    c.bars = bars;
+    c.notes.clear();
+    juce::Random r (11);
+    for (int i = 0; i < count; ++i)
+    {
+        ql::Note n {};
+        n.pitch = 48 + r.nextInt (36);
+        n.start = (double) i * bars * 4.0 / count + 0.013 * r.nextFloat();
+        n.length = 0.2 + 0.5 * r.nextFloat();
+        n.velocity = 0.4f + 0.6f * r.nextFloat();
+        c.notes.push_back (n);
+    }
+    c.edit = ql::ClipEdit();
+    c.edit.ta = 0.125f;
+    c.edit.fi = 0.05f;
+    p.session.tracks[(size_t) track].act = 0;
+    p.session.sel = track;
+    p.applyEdit ([] (ql::Session&) {}, false);
+}
+
+double paintView (qlui::EditorView& view, juce::Image& image)
+{
+    const auto t0 = Clock::now();
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, true);
+    return millisSince (t0);
+}
+
+void audioView (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    fillIdea (p, 3, 8, 64);
+    face.ui.mode = 1;
+    auto& view = face.editorView;
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+
+    const double first = paintView (view, image); // renders the idea once, into getClipRender's cache
+    const auto render = p.getClipRender (3, 0);
+
+    std::vector<double> redraws, blits;
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1; // the whole audio picture again, as after an edit
+        redraws.push_back (paintView (view, image));
+        blits.push_back (paintView (view, image));
+    }
+    const bool cached = p.getClipRender (3, 0) == render;
+
+    // The shared frame (background, gradient, clip) under every mode, for comparison.
+    p.session.tracks[3].clips[0].used = false;
+    std::vector<double> frame;
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1;
+        frame.push_back (paintView (view, image));
+    }
+    p.session.tracks[3].clips[0].used = true;
+
+    std::printf ("audio view, 8-bar render:   first paint %.1f ms (renders); redrawn median %.3f ms, cached %.3f ms "
+                 "(target < 4 ms); render from the cache afterwards: %s\n",
+                 first, median (redraws), median (blits), cached ? "yes" : "NO");
+    std::printf ("  of which the shared frame with the empty-idea message alone: median %.3f ms\n", median (frame));
+    face.ui.mode = 0;
+}
+
+void mixerMeters (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    fillIdea (p, 1, 8, 32);
+    face.ui.mode = 2;
+    auto& view = face.editorView;
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+    paintView (view, image);
+
+    std::vector<double> moving, full;
+    juce::Random r (5);
+    for (int i = 0; i < 200; ++i)
+    {
+        for (auto& peak : p.trackPeak)
+            peak = r.nextFloat();
+        moving.push_back (paintView (view, image));
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        view.cacheKey = -1;
+        full.push_back (paintView (view, image));
+    }
+    std::printf ("mixer, six meters moving:   median %.3f ms per frame; strips redrawn median %.3f ms (target < 4 ms)\n",
+                 median (moving), median (full));
+    face.ui.mode = 0;
+}
+
+void tileOn2000Notes (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    auto& bar = face.tileBar;
+    face.ui.mode = 0;
+    face.ui.grid = 0.25;
+    const float quantise = 6.0f + 3.5f * 526.0f / 7.0f, transpose = 6.0f + 6.0f * 526.0f / 7.0f - 5.0f;
+    auto clickAt = [&bar] (float x)
+    {
+        const juce::Point<float> at (x, 60.0f);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar, now, at, now, 1, false);
+        const auto t0 = Clock::now();
+        bar.mouseDown (e);
+        bar.mouseUp (e);
+        return millisSince (t0);
+    };
+
+    std::vector<double> quantiseTimes, transposeTimes;
+    for (int i = 0; i < 20; ++i)
+    {
+        fillIdea (p, 0, 8, 2000);
+        quantiseTimes.push_back (clickAt (quantise));
+        transposeTimes.push_back (clickAt (transpose));
+    }
+    std::printf ("tile on a 2000-note idea:   quantise median %.3f ms, octave up median %.3f ms, each with its undo step "
+                 "and play snapshot (target < 4 ms)\n", median (quantiseTimes), median (transposeTimes));
+}
+} // namespace
+// --- end audio slice editor, mixer and tool bar ---
+void pressToPaintedFace (Rig& rig);
+
 int main()
 {
 #ifndef _WIN32
@@ -354,8 +495,11 @@ int main()
             { "panels and knobs", childrenOnly },
             { "idle tick", idleTick },
             { "playing tick", playingTick },
-            { "press to painted face", pressToPaintedFace },
             { "note editor", noteEditor },
+            { "audio view", audioView },
+            { "mixer meters", mixerMeters },
+            { "tile on 2000 notes", tileOn2000Notes },
+            { "press to painted face", pressToPaintedFace },
         };
         for (const auto& [name, run] : cases)
         {

@@ -117,6 +117,43 @@ public:
     std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 
     // --- audio slice editor and mixer ---
+    // Edit commands of the audio view, the tool bar and the mixer.
+    static std::function<void (ql::Session&)> setClipAudioEdit (int track, int idea, ql::ClipEdit edit);
+    static std::function<void (ql::Session&)> audioOffEdit (int track, int idea);
+    static std::function<void (ql::Session&)> setMixerValueEdit (int track, int id, float value);
+
+    // Applies the working audio settings, with aon set, as one undo step.
+    void commitAudioSettings();
+    void onSliceMenuResult (int result);
+    void dragMixerControl (const juce::MouseEvent&);
+    // The meter fills, drawn over the cached picture at every paint.
+    void paintMixerMeters (juce::Graphics&);
+
+    // Geometry of the two modes, shared by painting and hit tests.
+    struct MixerGeometry
+    {
+        juce::Rectangle<float> strip;
+        float f = 0.0f; // fader column reference
+        float g = 0.0f; // fader and meter height
+        float e = 0.0f; // inner controls x
+        float k = 0.0f; // inner controls width
+    };
+    MixerGeometry mixerGeometry (int strip) const;
+    int mixerStripAt (juce::Point<float>) const;
+    int mixerControlAt (int strip, juce::Point<float>) const;
+    static float meterLevel (float peak);
+    static juce::String faderText (float vol);
+    juce::Rectangle<float> audioButtonBounds() const;
+    int sliceAtX (const ql::ClipEdit&, float x) const;
+
+    int sliceMenuPosition = 0; // slice position the open slice menu acts on
+
+    // The render's envelope and sample bars, which no audio edit changes: drawn once per
+    // render, size, scale and accents, so a drag redraws only the overlays.
+    void paintWaveform (juce::Graphics&, const std::vector<float>& peaks);
+    juce::Image waveformCache;
+    std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
+    juce::int64 waveformKey = 0;
     // --- end audio and mixer ---
 
 private:

@@ -1,16 +1,436 @@
+// The audio slice editor: the idea's render as a waveform with its trim, fades and slices, and
+// the gestures that edit them. Every commit switches the idea to audio playback.
 #include "editor/panels/EditorView.h"
+
+#include "editor/face/DesktopSeams.h"
 #include "editor/look/Look.h"
+#include "processor/QueldProcessor.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace qlui
 {
-void EditorView::paintAudio (juce::Graphics& g)
+namespace
 {
-    g.setColour (ctx->theme.well);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+struct IdeaRef
+{
+    int track;
+    int idea;
+};
+
+IdeaRef currentIdea (const QueldProcessor& p)
+{
+    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
+    return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
 }
 
-void EditorView::audioMouseDown (const juce::MouseEvent&) {}
-void EditorView::audioMouseDrag (const juce::MouseEvent&) {}
-void EditorView::audioMouseUp (const juce::MouseEvent&) {}
-void EditorView::audioDoubleClick (const juce::MouseEvent&) {}
+juce::Colour alphaOf (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
+}
+
+int sliceCount (const ql::ClipEdit& e)
+{
+    return juce::jlimit (1, 16, e.sl);
+}
+
+// Where the fades run: the trimmed region, or the whole idea when stretched.
+void fadeRegion (const ql::ClipEdit& e, float w, float& fa, float& fb)
+{
+    fa = e.str ? 0.0f : w * e.ta;
+    fb = e.str ? w : w * e.tb;
+}
+} // namespace
+
+std::function<void (ql::Session&)> EditorView::setClipAudioEdit (int track, int idea, ql::ClipEdit edit)
+{
+    return [track, idea, edit] (ql::Session& s)
+    {
+        if (track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas)
+            s.tracks[(size_t) track].clips[(size_t) idea].edit = edit;
+    };
+}
+
+std::function<void (ql::Session&)> EditorView::audioOffEdit (int track, int idea)
+{
+    return [track, idea] (ql::Session& s)
+    {
+        if (track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas)
+            s.tracks[(size_t) track].clips[(size_t) idea].edit.aon = false;
+    };
+}
+
+juce::Rectangle<float> EditorView::audioButtonBounds() const
+{
+    const bool on = currentClip (*ctx->processor).edit.aon;
+    return { 10.0f, 12.0f, on ? 210.0f : 250.0f, 20.0f };
+}
+
+int EditorView::sliceAtX (const ql::ClipEdit& e, float x) const
+{
+    const float w = (float) getWidth();
+    const float s = w * e.ta, end = w * e.tb;
+    const int n = sliceCount (e);
+    if (end - s <= 0.0f)
+        return 0;
+    return juce::jlimit (0, n - 1, (int) ((x - s) / (end - s) * (float) n));
+}
+
+void EditorView::paintWaveform (juce::Graphics& g, const std::vector<float>& peaks)
+{
+    const auto& theme = ctx->theme;
+    const int n = (int) peaks.size();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float yc = (h - 24.0f) / 2.0f;
+    const float a = (h - 40.0f) / 2.0f - 4.0f;
+
+    auto peakAt = [&] (float x)
+    {
+        return peaks[(size_t) juce::jlimit (0, n - 1, (int) (x / w * (float) n))];
+    };
+
+    // The envelope, twice: a wide soft layer, then a tighter one.
+    const juce::Colour layerColours[2] = { theme.accent2, theme.accent1 };
+    const float alphas[2] = { 0.22f, 0.35f };
+    const float scales[2] = { 1.5f, 1.15f };
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        const float sigma = scales[layer];
+        juce::Path env;
+        env.startNewSubPath (0.0f, yc);
+        for (float x = 0.0f; x <= w; x += 3.0f)
+            env.lineTo (x, yc - a * peakAt (x) * sigma * 0.8f);
+        for (float x = w; x >= 0.0f; x -= 3.0f)
+            env.lineTo (x, yc + a * peakAt (x) * sigma * 0.8f);
+        env.closeSubPath();
+
+        const auto colour = layerColours[layer];
+        g.setColour (alphaOf (colour, 0.33f * alphas[layer]));
+        for (float width : { 21.0f, 14.0f, 7.0f })
+            g.strokePath (env, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (alphaOf (colour, alphas[layer]));
+        g.fillPath (env);
+    }
+
+    // Sample bars.
+    for (float x = 0.0f; x < w; x += 4.0f)
+    {
+        const float A = a * peakAt (x) * 0.85f;
+        if (A <= 0.0f)
+            continue;
+        juce::ColourGradient bar (juce::Colour (0x4dffffffu), 0.0f, yc - A, juce::Colour (0x4dffffffu), 0.0f, yc + A, false);
+        bar.addColour (0.5, juce::Colours::white);
+        g.setGradientFill (bar);
+        g.fillRect (juce::Rectangle<float> (x, yc - A, 1.6f, 2.0f * A));
+    }
+}
+
+void EditorView::paintAudio (juce::Graphics& g)
+{
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto at = currentIdea (*p);
+    const auto& clip = currentClip (*p);
+
+    const auto render = p->getClipRender (at.track, at.idea);
+    if (render == nullptr || render->peaks.empty())
+        return;
+
+    const auto& ed = dragging ? workEdit : clip.edit;
+    const auto& peaks = render->peaks;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float yc = (h - 24.0f) / 2.0f;
+    const float bandBottom = h - 32.0f;
+
+    // 3 and 4: the envelope and the sample bars, from their own cache.
+    const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const juce::int64 key = ((juce::int64) theme.accent1.getARGB() << 32 | theme.accent2.getARGB())
+                          ^ ((juce::int64) juce::roundToInt (scale * 100.0f) << 20)
+                          ^ ((juce::int64) getWidth() << 8) ^ (juce::int64) getHeight() * 7919;
+    if (waveformCache.isNull() || waveformRender != render || waveformKey != key)
+    {
+        waveformCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * scale)),
+                                     std::max (1, juce::roundToInt (h * scale)), true);
+        juce::Graphics wg (waveformCache);
+        wg.addTransform (juce::AffineTransform::scale (scale));
+        paintWaveform (wg, peaks);
+        waveformRender = render;
+        waveformKey = key;
+    }
+    g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
+
+    // 5. Trim shading.
+    const float s = w * ed.ta, e = w * ed.tb;
+    g.setColour (juce::Colour (0xa6000000u));
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, s, bandBottom));
+    g.fillRect (juce::Rectangle<float> (e, 0.0f, w - e, bandBottom));
+
+    // 6. Slice lines and their markers.
+    const int sl = sliceCount (ed);
+    auto sliceX = [&] (int i) { return s + (e - s) * (float) i / (float) sl; };
+    for (int i = 0; i <= sl; ++i)
+    {
+        const float x = sliceX (i);
+        if (i > 0 && i < sl)
+        {
+            g.setColour (juce::Colour (0x8cffffffu));
+            g.fillRect (juce::Rectangle<float> (x, 0.0f, 1.0f, bandBottom));
+        }
+        juce::Path tri;
+        tri.addTriangle (x - 5.0f, 0.0f, x + 5.0f, 0.0f, x, 7.0f);
+        g.setColour (juce::Colour (0xccffffffu));
+        g.fillPath (tri);
+    }
+
+    // 7. The selected slice.
+    const int j = ctx->selectedSlice;
+    if (j >= 0 && j < sl)
+    {
+        const float x0 = sliceX (j), x1 = sliceX (j + 1);
+        juce::ColourGradient glow (juce::Colour (0x00ffffffu), x0, 0.0f, juce::Colour (0x00ffffffu), x1, 0.0f, false);
+        glow.addColour (0.5, juce::Colour (0x1affffffu));
+        g.setGradientFill (glow);
+        g.fillRect (juce::Rectangle<float> (x0, 0.0f, x1 - x0, bandBottom));
+    }
+
+    // 8. Trim handles.
+    g.setColour (juce::Colours::white);
+    for (float x : { s, e })
+    {
+        g.fillRect (juce::Rectangle<float> (x - 1.0f, 0.0f, 2.0f, bandBottom));
+        g.fillRoundedRectangle (juce::Rectangle<float> (x - 5.0f, yc - 8.0f, 10.0f, 16.0f), 3.0f);
+    }
+
+    // 9. Fades and their handles.
+    float fa = 0.0f, fb = 0.0f;
+    fadeRegion (ed, w, fa, fb);
+    const float B = w * ed.fi, C = w * ed.fo;
+    g.setColour (theme.accent1);
+    if (B > 1.0f)
+    {
+        juce::Path curve;
+        curve.startNewSubPath (fa, bandBottom);
+        curve.quadraticTo (fa + 0.3f * B, 8.0f, fa + B, 8.0f);
+        g.strokePath (curve, juce::PathStrokeType (2.0f));
+    }
+    if (C > 1.0f)
+    {
+        juce::Path curve;
+        curve.startNewSubPath (fb - C, 8.0f);
+        curve.quadraticTo (fb - 0.3f * C, 8.0f, fb, bandBottom);
+        g.strokePath (curve, juce::PathStrokeType (2.0f));
+    }
+    g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre ({ fa + B, 10.0f }));
+    g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre ({ fb - C, 10.0f }));
+
+    // 10. The audio button.
+    const auto button = audioButtonBounds();
+    g.setColour (juce::Colour (0xbf08080cu));
+    g.fillRoundedRectangle (button, 10.0f);
+    if (clip.edit.aon)
+        drawText (g, juce::String::fromUTF8 ("\xe2\x97\x8f AUDIO ACTIVO \xc2\xb7 clic = volver a MIDI"), button, 8.0f, 1,
+                  theme.accent3, juce::Justification::centred, 0.6f);
+    else
+        drawText (g, juce::String::fromUTF8 ("Edita aqu\xc3\xad y la pista suena como AUDIO"), button, 8.5f, 1,
+                  juce::Colour (0xb3ffffffu), juce::Justification::centred, 0.4f);
+
+    // 11. The hint.
+    const juce::Rectangle<float> hint (w / 2.0f - 175.0f, h - 54.0f, 350.0f, 17.0f);
+    g.setColour (juce::Colour (0xbf08080cu));
+    g.fillRoundedRectangle (hint, 8.0f);
+    drawText (g, "CLIC = CORTE   |   DOBLE CLIC = REVERSE   |   ARRASTRA LOS BORDES", hint, 8.0f, 1,
+              juce::Colour (0x80ffffffu), juce::Justification::centred, 0.8f);
+
+    // 12. The strip, with the stored slice order.
+    paintBottomStrip (g, false);
+    const auto& stored = clip.edit;
+    const int cells = sliceCount (stored);
+    const float W = w - 132.0f;
+    for (int q = 0; q < cells; ++q)
+    {
+        const float cx = 38.0f + (float) q * W / (float) cells;
+        const float cw = W / (float) cells;
+        if (q == ctx->selectedSlice)
+        {
+            g.setColour (juce::Colour (0x40ffffffu));
+            g.fillRoundedRectangle (juce::Rectangle<float> (cx + 1.0f, h - 22.0f, std::max (cw - 2.0f, 0.0f), 12.0f), 6.0f);
+        }
+        juce::String label (stored.ord[q] + 1);
+        if (stored.reversed[q])
+            label << juce::String::fromUTF8 ("\xe2\x86\xba");
+        drawText (g, label, { cx, h - 24.0f, cw, 16.0f }, 9.0f, 2, juce::Colours::white, juce::Justification::centred, 0.0f);
+    }
+}
+
+void EditorView::commitAudioSettings()
+{
+    auto* p = ctx->processor;
+    const auto at = currentIdea (*p);
+    auto edit = workEdit;
+    edit.aon = true;
+    p->applyEdit (setClipAudioEdit (at.track, at.idea, edit), true);
+    dragging = false;
+    if (ctx->onChange)
+        ctx->onChange();
+}
+
+void EditorView::audioMouseDown (const juce::MouseEvent& ev)
+{
+    auto* p = ctx->processor;
+    const auto at = currentIdea (*p);
+    const auto& clip = currentClip (*p);
+    workEdit = clip.edit;
+
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float x = ev.position.x, y = ev.position.y;
+
+    // 1. The audio button switches between audio and MIDI playback.
+    if (audioButtonBounds().contains (ev.position))
+    {
+        if (clip.edit.aon)
+        {
+            p->applyEdit (audioOffEdit (at.track, at.idea), true);
+            if (ctx->onChange)
+                ctx->onChange();
+        }
+        else
+        {
+            workEdit.aon = true;
+            commitAudioSettings();
+        }
+        return;
+    }
+
+    // 2. The slice strip: which slice each position plays.
+    const float W = w - 132.0f;
+    if (juce::Rectangle<float> (38.0f, h - 24.0f, W, 16.0f).contains (ev.position))
+    {
+        const int n = sliceCount (workEdit);
+        const int pos = juce::jlimit (0, n - 1, (int) ((x - 38.0f) / W * (float) n));
+        sliceMenuPosition = pos;
+
+        juce::PopupMenu menu;
+        menu.addSectionHeader (juce::String::fromUTF8 ("POSICI\xc3\x93N ") + juce::String (pos + 1) + " TOCA EL CORTE...");
+        for (int k = 1; k <= n; ++k)
+            menu.addItem (k, "Corte " + juce::String (k), true, workEdit.ord[pos] == k - 1);
+        menu.addSeparator();
+        menu.addItem (100, "Reverse", true, workEdit.reversed[pos]);
+        menu.addItem (101, "Orden original (todos)");
+
+        juce::Component::SafePointer<EditorView> safe (this);
+        desktop().showMenu (std::move (menu), this, [safe, pos] (int r)
+        {
+            if (safe != nullptr)
+            {
+                safe->sliceMenuPosition = pos;
+                safe->onSliceMenuResult (r);
+            }
+        });
+        return;
+    }
+
+    // 3. Handles, then the slices between the trims.
+    const float s = w * workEdit.ta, e = w * workEdit.tb;
+    float fa = 0.0f, fb = 0.0f;
+    fadeRegion (workEdit, w, fa, fb);
+
+    if (std::abs (x - (fa + w * workEdit.fi)) < 8.0f && std::abs (y - 8.0f) < 12.0f)
+        dragMode = dragFadeIn;
+    else if (std::abs (x - (fb - w * workEdit.fo)) < 8.0f && std::abs (y - 8.0f) < 12.0f)
+        dragMode = dragFadeOut;
+    else if (std::abs (x - s) < 7.0f)
+        dragMode = dragTrimStart;
+    else if (std::abs (x - e) < 7.0f)
+        dragMode = dragTrimEnd;
+    else if (s < x && x < e)
+    {
+        ctx->selectedSlice = sliceAtX (workEdit, x);
+        repaint();
+        return;
+    }
+
+    if (dragMode >= dragTrimStart && dragMode <= dragFadeOut)
+        dragging = true;
+}
+
+void EditorView::onSliceMenuResult (int r)
+{
+    if (r <= 0)
+        return;
+    const int pos = juce::jlimit (0, 15, sliceMenuPosition);
+    if (r == 100)
+    {
+        workEdit.reversed[pos] = ! workEdit.reversed[pos];
+    }
+    else if (r == 101)
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            workEdit.ord[k] = k;
+            workEdit.reversed[k] = false;
+        }
+    }
+    else
+    {
+        workEdit.ord[pos] = juce::jlimit (0, 15, r - 1);
+    }
+    ctx->selectedSlice = pos;
+    commitAudioSettings();
+}
+
+void EditorView::audioMouseDrag (const juce::MouseEvent& ev)
+{
+    if (dragMode < dragTrimStart || dragMode > dragFadeOut)
+        return;
+
+    const float w = (float) getWidth();
+    float u = juce::jlimit (0.0f, 1.0f, ev.position.x / w);
+    const float snap = 1.0f / (4.0f * (float) sliceCount (workEdit));
+    const bool free = ev.mods.isAltDown();
+
+    switch (dragMode)
+    {
+        case dragTrimStart:
+            if (! free)
+                u = std::round (u / snap) * snap;
+            workEdit.ta = std::min (u, workEdit.tb - 0.03f);
+            break;
+        case dragTrimEnd:
+            if (! free)
+                u = std::round (u / snap) * snap;
+            workEdit.tb = u < workEdit.ta + 0.03f ? workEdit.ta + 0.03f : std::min (u, 1.0f);
+            break;
+        case dragFadeIn:
+            workEdit.fi = juce::jlimit (0.0f, 0.5f, u - (workEdit.str ? 0.0f : workEdit.ta));
+            break;
+        case dragFadeOut:
+            workEdit.fo = juce::jlimit (0.0f, 0.5f, (workEdit.str ? 1.0f : workEdit.tb) - u);
+            break;
+        default: break;
+    }
+    ++dragSerial;
+    repaint();
+}
+
+void EditorView::audioMouseUp (const juce::MouseEvent&)
+{
+    if (dragMode >= dragTrimStart && dragMode <= dragFadeOut)
+        commitAudioSettings();
+    dragMode = dragNone;
+}
+
+void EditorView::audioDoubleClick (const juce::MouseEvent& ev)
+{
+    workEdit = currentClip (*ctx->processor).edit;
+    const float w = (float) getWidth();
+    const float s = w * workEdit.ta, e = w * workEdit.tb;
+    const float x = ev.position.x;
+    if (! (s < x && x < e))
+        return;
+    const int j = sliceAtX (workEdit, x);
+    workEdit.reversed[j] = ! workEdit.reversed[j];
+    ctx->selectedSlice = j;
+    commitAudioSettings();
+}
 } // namespace qlui
