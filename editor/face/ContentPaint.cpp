@@ -42,15 +42,24 @@ void Content::paintFrame (juce::Graphics& g)
     const auto& t = ui.theme;
     const float w = (float) ui.designWidth;
 
-    g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+    const juce::Rectangle<float> panels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
+                                               { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
+                                               { 1248.0f, 92.0f, 328.0f, 808.0f } };
+    const int numPanels = ui.wide ? 5 : 4;
 
-    drawHeaderChrome (g, { 24.0f, 92.0f, 336.0f, 808.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 92.0f, 856.0f, 262.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 370.0f, 856.0f, 394.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 780.0f, 856.0f, 120.0f }, 24.0f, t);
-    if (ui.wide)
-        drawHeaderChrome (g, { 1248.0f, 92.0f, 328.0f, 808.0f }, 24.0f, t);
+    {
+        // The backdrop is hidden under the panels' cores; its radial gradient is costly per pixel.
+        juce::Graphics::ScopedSaveState save (g);
+        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+            for (int i = 0; i < numPanels; ++i)
+                for (const auto& core : panelCore (panels[i], 24.0f))
+                    g.excludeClipRegion (core);
+        g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+    }
+
+    for (int i = 0; i < numPanels; ++i)
+        drawHeaderChrome (g, panels[i], 24.0f, t);
 
     drawLogoMark (g, { 30.0f, 25.0f, 34.0f, 38.0f }, t);
 

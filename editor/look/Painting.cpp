@@ -2,6 +2,13 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/TrackedText.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <vector>
+
 namespace qlui
 {
 namespace
@@ -10,7 +17,158 @@ juce::uint8 alphaOf (float fraction)
 {
     return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (fraction * 255.0f));
 }
+
+// Soft shadows of rounded rectangles. The result is pixel for pixel what juce::DropShadow::drawForPath
+// gives (2 * radius passes of a rounded three-tap box blur along the rows, then along the columns,
+// zero outside), but the blur runs over whole lines at once, and the blurred mask, being alpha only,
+// is kept per geometry: a theme change only tints masks already made.
+//
+// (s * 21846) >> 16 is s / 3 rounded down for every s up to 3 * 255 + 1, and it vectorises.
+inline juce::uint16 thirdOf (juce::uint32 s) noexcept { return (juce::uint16) ((s * 21846u) >> 16); }
+
+// Blurs every position across `lines` consecutive lines of `len` values, `reps` times; src is
+// overwritten, the result ends in src.
+void blurAcrossLines (juce::uint16* src, juce::uint16* dst, int len, int lines, int reps) noexcept
+{
+    for (int r = 0; r < reps; ++r)
+    {
+        {
+            const juce::uint16* a = src;
+            const juce::uint16* b = src + len;
+            juce::uint16* out = dst;
+            for (int i = 0; i < len; ++i)
+                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + 1u);
+        }
+        for (int l = 1; l < lines - 1; ++l)
+        {
+            const juce::uint16* a = src + (size_t) (l - 1) * (size_t) len;
+            const juce::uint16* b = a + len;
+            const juce::uint16* c = b + len;
+            juce::uint16* out = dst + (size_t) l * (size_t) len;
+            for (int i = 0; i < len; ++i)
+                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + c[i] + 1u);
+        }
+        {
+            const juce::uint16* a = src + (size_t) (lines - 2) * (size_t) len;
+            const juce::uint16* b = a + len;
+            juce::uint16* out = dst + (size_t) (lines - 1) * (size_t) len;
+            for (int i = 0; i < len; ++i)
+                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + 1u);
+        }
+        std::swap (src, dst);
+    }
+    if (reps % 2 != 0)
+        std::copy (src, src + (size_t) len * (size_t) lines, dst);
+}
+
+void blurMask (juce::Image& mask, int radius)
+{
+    const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readWrite);
+    const int w = bm.width, h = bm.height;
+    const size_t n = (size_t) w * (size_t) h;
+    std::vector<juce::uint16> a (n), b (n);
+
+    // Along the rows first: each row becomes a column, so the lines run down the image.
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = bm.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            a[(size_t) x * (size_t) h + (size_t) y] = row[(size_t) x * (size_t) bm.pixelStride];
+    }
+    blurAcrossLines (a.data(), b.data(), h, w, 2 * radius);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b[(size_t) y * (size_t) w + (size_t) x] = a[(size_t) x * (size_t) h + (size_t) y];
+    blurAcrossLines (b.data(), a.data(), w, h, 2 * radius);
+
+    for (int y = 0; y < h; ++y)
+    {
+        auto* row = bm.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            row[(size_t) x * (size_t) bm.pixelStride] = (juce::uint8) b[(size_t) y * (size_t) w + (size_t) x];
+    }
+}
+
+struct ShadowMask
+{
+    float x, y, w, h, corner, dx, dy;
+    int width, height, radius;
+    std::vector<juce::uint8> pixels;
+
+    bool matches (const ShadowMask& o) const noexcept
+    {
+        return x == o.x && y == o.y && w == o.w && h == o.h && corner == o.corner && dx == o.dx && dy == o.dy
+               && width == o.width
+               && height == o.height && radius == o.radius;
+    }
+};
+
+std::mutex shadowMutex;
+std::deque<ShadowMask> shadowMasks;
+
+// Makes (or finds) the blurred mask of the rounded rectangle `r` moved by (dx, dy), `width` x `height`.
+juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float dy, int width, int height, int radius)
+{
+    ShadowMask key { r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, dx, dy, width, height, radius, {} };
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+    {
+        const std::lock_guard<std::mutex> lock (shadowMutex);
+        for (const auto& m : shadowMasks)
+        {
+            if (m.matches (key))
+            {
+                const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < height; ++y)
+                    std::copy_n (m.pixels.data() + (size_t) y * (size_t) width, width, bm.getLinePointer (y));
+                return mask;
+            }
+        }
+    }
+
+    {
+        juce::Path path;
+        path.addRoundedRectangle (r, corner);
+        juce::Graphics g2 (mask);
+        g2.setColour (juce::Colours::white);
+        g2.fillPath (path, juce::AffineTransform::translation (dx, dy));
+    }
+    blurMask (mask, radius);
+
+    key.pixels.resize ((size_t) width * (size_t) height);
+    {
+        const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            std::copy_n (bm.getLinePointer (y), width, key.pixels.data() + (size_t) y * (size_t) width);
+    }
+    const std::lock_guard<std::mutex> lock (shadowMutex);
+    shadowMasks.push_front (std::move (key));
+    if (shadowMasks.size() > 24)
+        shadowMasks.pop_back();
+    return mask;
+}
 } // namespace
+
+void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                        juce::Point<int> offset)
+{
+    jassert (radius > 0);
+    juce::Path path;
+    path.addRoundedRectangle (r, corner);
+
+    // The same area juce::DropShadow uses, so clipped paintings match too.
+    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
+                          .expanded (radius + 1)
+                          .getIntersection (g.getClipBounds().expanded (radius + 1));
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+
+    const auto mask = shadowMask (r, corner, (float) (offset.x - area.getX()), (float) (offset.y - area.getY()),
+                                  area.getWidth(), area.getHeight(), radius);
+    g.setColour (colour);
+    g.drawImageAt (mask, area.getX(), area.getY(), true);
+}
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
                juce::Colour colour, int justification, float tracking)
@@ -47,13 +205,33 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     glyphs.draw (g);
 }
 
+std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner)
+{
+    // A pixel of margin keeps every pixel of these fully covered at any scale.
+    auto inward = [] (float x0, float y0, float x1, float y1)
+    {
+        const int l = (int) std::ceil (x0), t = (int) std::ceil (y0), rr = (int) std::floor (x1), b = (int) std::floor (y1);
+        return juce::Rectangle<int> (l, t, juce::jmax (0, rr - l), juce::jmax (0, b - t));
+    };
+    const float c = juce::jmin (corner, 0.5f * r.getWidth(), 0.5f * r.getHeight());
+    return { inward (r.getX() + 1.0f, r.getY() + c + 1.0f, r.getRight() - 1.0f, r.getBottom() - c - 1.0f),
+             inward (r.getX() + c + 1.0f, r.getY() + 1.0f, r.getRight() - c - 1.0f, r.getBottom() - 1.0f) };
+}
+
 void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
 {
     juce::Path path;
     path.addRoundedRectangle (r, corner);
 
-    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }).drawForPath (g, path);
-    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }).drawForPath (g, path);
+    {
+        // The opaque fill below hides whatever the shadows would put under the panel's core.
+        juce::Graphics::ScopedSaveState save (g);
+        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+            for (const auto& core : panelCore (r, corner))
+                g.excludeClipRegion (core);
+        drawRoundedShadow (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 });
+        drawRoundedShadow (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 });
+    }
 
     g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));
     g.fillPath (path);

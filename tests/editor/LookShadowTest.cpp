@@ -1,0 +1,80 @@
+// The panels' soft shadows: the fast, cached blur paints exactly what juce::DropShadow paints.
+#include "tests/TestSupport.h"
+#include "editor/look/Look.h"
+
+#include <algorithm>
+
+namespace
+{
+struct ShadowCase
+{
+    const char* name;
+    juce::Rectangle<float> r;
+    float corner;
+    int radius;
+    juce::Point<int> offset;
+    juce::Colour colour;
+    float scale;                 // transform on the target, as a HiDPI frame has
+    juce::Rectangle<int> clip;   // empty: the whole image
+};
+
+juce::Image paintShadow (const ShadowCase& c, bool reference)
+{
+    juce::Image image (juce::Image::ARGB, 420, 320, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colour (0xff202830));
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (c.scale));
+    if (! c.clip.isEmpty())
+        g.reduceClipRegion (c.clip);
+    if (reference)
+    {
+        juce::Path path;
+        path.addRoundedRectangle (c.r, c.corner);
+        juce::DropShadow (c.colour, c.radius, c.offset).drawForPath (g, path);
+    }
+    else
+    {
+        qlui::drawRoundedShadow (g, c.r, c.corner, c.colour, c.radius, c.offset);
+    }
+    return image;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return worst;
+}
+} // namespace
+
+TEST (LookShadow, SameAsTheDropShadowPixelForPixel)
+{
+    const ShadowCase cases[] = {
+        { "panel, deep", { 60.0f, 40.0f, 220.0f, 180.0f }, 24.0f, 34, { 0, 16 }, juce::Colour (0x8c000000), 1.0f, {} },
+        { "panel, close", { 60.0f, 40.0f, 220.0f, 180.0f }, 24.0f, 6, { 0, 2 }, juce::Colour (0x6622344a), 1.0f, {} },
+        { "fractional place", { 50.5f, 33.25f, 101.75f, 90.0f }, 13.0f, 9, { -3, 5 }, juce::Colour (0xff000000), 1.0f, {} },
+        { "odd radius, no corner", { 100.0f, 100.0f, 40.0f, 30.0f }, 0.0f, 1, { 2, 2 }, juce::Colour (0x80ff0000), 1.0f, {} },
+        { "clipped", { 60.0f, 40.0f, 220.0f, 180.0f }, 24.0f, 34, { 0, 16 }, juce::Colour (0x8c000000), 1.0f, { 0, 0, 150, 120 } },
+        { "twice the pixels", { 30.0f, 20.0f, 110.0f, 90.0f }, 24.0f, 34, { 0, 16 }, juce::Colour (0x33000000), 2.0f, {} },
+        { "off the image", { 380.0f, 280.0f, 200.0f, 200.0f }, 24.0f, 6, { 0, 2 }, juce::Colour (0xff000000), 1.0f, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = paintShadow (c, true);
+        EXPECT_EQ (largestDifference (paintShadow (c, false), expected), 0);
+        EXPECT_EQ (largestDifference (paintShadow (c, false), expected), 0) << "from the kept mask";
+    }
+
+    // A kept mask tinted in another colour is that colour's shadow.
+    auto other = cases[0];
+    other.colour = juce::Colour (0x33ffffff);
+    EXPECT_EQ (largestDifference (paintShadow (other, false), paintShadow (other, true)), 0);
+}
