@@ -148,10 +148,10 @@ juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float 
         shadowMasks.pop_back();
     return mask;
 }
-} // namespace
 
-void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
-                        juce::Point<int> offset)
+// As drawRoundedShadow, leaving out what lies inside `hidden` (which something opaque covers later).
+void drawShadowAround (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                       juce::Point<int> offset, juce::Rectangle<int> hidden)
 {
     jassert (radius > 0);
     juce::Path path;
@@ -167,7 +167,27 @@ void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corne
     const auto mask = shadowMask (r, corner, (float) (offset.x - area.getX()), (float) (offset.y - area.getY()),
                                   area.getWidth(), area.getHeight(), radius);
     g.setColour (colour);
-    g.drawImageAt (mask, area.getX(), area.getY(), true);
+    // Pieces of the mask are drawn alone only 1:1, where no resampling reads across their edges.
+    const auto h = hidden.getIntersection (area);
+    if (h.isEmpty() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImageAt (mask, area.getX(), area.getY(), true);
+        return;
+    }
+    // The mask in the four bands around the hidden part; each pixel is drawn as the whole mask would draw it.
+    const juce::Rectangle<int> bands[4] = { area.withBottom (h.getY()), area.withTop (h.getBottom()),
+                                            h.withX (area.getX()).withRight (h.getX()),
+                                            h.withX (h.getRight()).withRight (area.getRight()) };
+    for (const auto& b : bands)
+        if (! b.isEmpty())
+            g.drawImageAt (mask.getClippedImage (b - area.getPosition()), b.getX(), b.getY(), true);
+}
+} // namespace
+
+void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                        juce::Point<int> offset)
+{
+    drawShadowAround (g, r, corner, colour, radius, offset, {});
 }
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
@@ -226,11 +246,16 @@ void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner
     {
         // The opaque fill below hides whatever the shadows would put under the panel's core.
         juce::Graphics::ScopedSaveState save (g);
+        juce::Rectangle<int> hidden;
         if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
-            for (const auto& core : panelCore (r, corner))
+        {
+            const auto cores = panelCore (r, corner);
+            for (const auto& core : cores)
                 g.excludeClipRegion (core);
-        drawRoundedShadow (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 });
-        drawRoundedShadow (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 });
+            hidden = cores[0].getWidth() * cores[0].getHeight() >= cores[1].getWidth() * cores[1].getHeight() ? cores[0] : cores[1];
+        }
+        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }, hidden);
+        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, hidden);
     }
 
     g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));

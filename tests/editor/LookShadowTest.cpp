@@ -78,3 +78,52 @@ TEST (LookShadow, SameAsTheDropShadowPixelForPixel)
     other.colour = juce::Colour (0x33ffffff);
     EXPECT_EQ (largestDifference (paintShadow (other, false), paintShadow (other, true)), 0);
 }
+
+// The framed panel as it was painted before its shadows were cached and its core skipped.
+namespace
+{
+void referenceChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const qlui::Theme& t)
+{
+    juce::Path path;
+    path.addRoundedRectangle (r, corner);
+    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }).drawForPath (g, path);
+    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }).drawForPath (g, path);
+    g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));
+    g.fillPath (path);
+    g.setColour (juce::Colour (t.dark ? 0x12ffffffu : 0xffffffffu));
+    g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.2f);
+    g.setColour (juce::Colour (0x0d000000));
+    g.drawLine (r.getX() + corner, r.getBottom() - 1.0f, r.getRight() - corner, r.getBottom() - 1.0f, 1.0f);
+}
+} // namespace
+
+TEST (LookShadow, FramedPanelUnchangedAtEveryDensityAndChassis)
+{
+    const juce::Rectangle<float> panels[] = { { 24.0f, 22.0f, 136.0f, 208.0f }, { 180.0f, 30.0f, 200.0f, 60.0f },
+                                              { 190.0f, 120.0f, 40.0f, 40.0f } };
+    for (float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+        for (bool light : { false, true })
+        {
+            SCOPED_TRACE (juce::String (scale) + (light ? " light" : " dark"));
+            qlui::Theme theme;
+            qlui::applyThemePreset (theme, 2, light);
+            auto paint = [&] (bool reference)
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (420.0f * scale), juce::roundToInt (300.0f * scale),
+                                   true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (theme.backdrop);
+                g.fillAll();
+                for (const auto& r : panels)
+                {
+                    if (reference)
+                        referenceChrome (g, r, 24.0f, theme);
+                    else
+                        qlui::drawHeaderChrome (g, r, 24.0f, theme);
+                }
+                return image;
+            };
+            EXPECT_EQ (largestDifference (paint (false), paint (true)), 0);
+        }
+}
