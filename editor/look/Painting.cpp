@@ -303,12 +303,26 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float corner, const 
     g.setColour (t.well);
     g.fillRoundedRectangle (r, corner);
 
-    g.setGradientFill (juce::ColourGradient (t.accent1.withAlpha (alphaOf (juce::jlimit (0.0f, 1.0f, glow))), x + w / 2.0f, y,
-                                             t.accent1.withAlpha ((juce::uint8) 0), x + w / 2.0f, y + 0.9f * h, true));
-    g.fillRoundedRectangle (r, corner);
+    // Both gradients end fully transparent, where filling changes nothing: each is filled only
+    // over the part of the pill it can reach (plus a margin), which is the costly part of a large pill.
+    const auto glowAlpha = alphaOf (juce::jlimit (0.0f, 1.0f, glow));
+    if (glowAlpha > 0)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        const float reach = 0.9f * h;
+        g.reduceClipRegion (juce::Rectangle<float> (x + w / 2.0f - reach, y - reach, 2.0f * reach, 2.0f * reach)
+                                .expanded (2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (juce::ColourGradient (t.accent1.withAlpha (glowAlpha), x + w / 2.0f, y,
+                                                 t.accent1.withAlpha ((juce::uint8) 0), x + w / 2.0f, y + reach, true));
+        g.fillRoundedRectangle (r, corner);
+    }
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x99000000), y, juce::Colour (0x00000000), y + 10.0f));
-    g.fillRoundedRectangle (r, corner);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (juce::Rectangle<float> (x, y, w, 10.0f).expanded (2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x99000000), y, juce::Colour (0x00000000), y + 10.0f));
+        g.fillRoundedRectangle (r, corner);
+    }
 
     g.setColour (juce::Colour (t.dark ? 0x0dffffffu : 0x99ffffffu));
     g.drawLine (x + corner, y + h + 0.6f, x + w - corner, y + h + 0.6f, 1.0f);

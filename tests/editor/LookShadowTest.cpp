@@ -127,3 +127,52 @@ TEST (LookShadow, FramedPanelUnchangedAtEveryDensityAndChassis)
             EXPECT_EQ (largestDifference (paint (false), paint (true)), 0);
         }
 }
+
+// A pill's glow and inner shadow, filled only where they reach, paint what filling the whole pill painted.
+namespace
+{
+void referencePill (juce::Graphics& g, juce::Rectangle<float> r, float corner, const qlui::Theme& t, float glow)
+{
+    const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+    g.setColour (t.well);
+    g.fillRoundedRectangle (r, corner);
+    g.setGradientFill (juce::ColourGradient (t.accent1.withAlpha ((juce::uint8) juce::roundToInt (glow * 255.0f)), x + w / 2.0f, y,
+                                             t.accent1.withAlpha ((juce::uint8) 0), x + w / 2.0f, y + 0.9f * h, true));
+    g.fillRoundedRectangle (r, corner);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x99000000), y, juce::Colour (0x00000000), y + 10.0f));
+    g.fillRoundedRectangle (r, corner);
+    g.setColour (juce::Colour (t.dark ? 0x0dffffffu : 0x99ffffffu));
+    g.drawLine (x + corner, y + h + 0.6f, x + w - corner, y + h + 0.6f, 1.0f);
+}
+} // namespace
+
+TEST (LookShadow, PillsUnchangedWhereverTheirGradientsReach)
+{
+    const juce::Rectangle<float> pills[] = { { 16.0f, 14.0f, 388.0f, 157.0f }, { 20.5f, 190.25f, 93.333f, 36.0f },
+                                             { 150.0f, 200.0f, 40.0f, 80.0f }, { 220.0f, 190.0f, 96.0f, 6.0f } };
+    for (float scale : { 1.0f, 1.5f })
+        for (float glow : { 0.0f, 0.1f, 0.8f })
+        {
+            SCOPED_TRACE (juce::String (scale) + " glow " + juce::String (glow));
+            qlui::Theme theme;
+            qlui::applyThemePreset (theme, 4, false);
+            auto paint = [&] (bool reference)
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (420.0f * scale), juce::roundToInt (300.0f * scale),
+                                   true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (juce::Colour (0xff30343d));
+                g.fillAll();
+                for (const auto& r : pills)
+                {
+                    if (reference)
+                        referencePill (g, r, 11.0f, theme, glow);
+                    else
+                        qlui::drawPill (g, r, 11.0f, theme, glow);
+                }
+                return image;
+            };
+            EXPECT_EQ (largestDifference (paint (false), paint (true)), 0);
+        }
+}
