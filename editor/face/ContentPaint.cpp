@@ -2,6 +2,8 @@
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/ContentPaintSupport.h"
 
+#include <algorithm>
+
 namespace qlui
 {
 using namespace facePaint;
@@ -15,10 +17,12 @@ void Content::paint (juce::Graphics& g)
     if (! background.isValid() || std::abs (s - backgroundScale) > 0.01f)
     {
         backgroundScale = s;
-        background = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) w * s), juce::roundToInt (1000.0f * s), true);
+        const int pw = juce::roundToInt ((float) w * s), ph = juce::roundToInt (1000.0f * s);
+        // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
+        background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
-        paintFrame (bg);
+        paintFrameDetails (bg);
     }
     g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, 1000.0f));
 
@@ -37,7 +41,42 @@ void Content::paint (juce::Graphics& g)
     }
 }
 
+const juce::Image& Content::chassisLayer (int width, int height, float scale)
+{
+    const auto& t = ui.theme;
+    const juce::uint32 colours[5] = { t.backdrop.getARGB(), t.backdropEdge.getARGB(), t.chromeTop.getARGB(),
+                                      t.chromeBottom.getARGB(), t.shadow.getARGB() };
+    auto matches = [&] (const ChassisLayer& l)
+    {
+        return l.image.isValid() && l.image.getWidth() == width && l.image.getHeight() == height && l.scale == scale
+               && l.dark == t.dark && l.wide == ui.wide && std::equal (colours, colours + 5, l.colours);
+    };
+    if (! matches (chassisLayers[0]))
+    {
+        std::swap (chassisLayers[0], chassisLayers[1]);
+        if (! matches (chassisLayers[0]))
+        {
+            auto& l = chassisLayers[0];
+            l.image = juce::Image (juce::Image::ARGB, width, height, true);
+            std::copy (colours, colours + 5, l.colours);
+            l.dark = t.dark;
+            l.wide = ui.wide;
+            l.scale = scale;
+            juce::Graphics g (l.image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            paintChassis (g);
+        }
+    }
+    return chassisLayers[0].image;
+}
+
 void Content::paintFrame (juce::Graphics& g)
+{
+    paintChassis (g);
+    paintFrameDetails (g);
+}
+
+void Content::paintChassis (juce::Graphics& g)
 {
     const auto& t = ui.theme;
     const float w = (float) ui.designWidth;
@@ -60,6 +99,12 @@ void Content::paintFrame (juce::Graphics& g)
 
     for (int i = 0; i < numPanels; ++i)
         drawHeaderChrome (g, panels[i], 24.0f, t);
+}
+
+void Content::paintFrameDetails (juce::Graphics& g)
+{
+    const auto& t = ui.theme;
+    const float w = (float) ui.designWidth;
 
     drawLogoMark (g, { 30.0f, 25.0f, 34.0f, 38.0f }, t);
 
