@@ -24,41 +24,50 @@ juce::uint8 alphaOf (float fraction)
 // is kept per geometry: a theme change only tints masks already made.
 //
 // (s * 21846) >> 16 is s / 3 rounded down for every s up to 3 * 255 + 1, and it vectorises.
-inline juce::uint16 thirdOf (juce::uint32 s) noexcept { return (juce::uint16) ((s * 21846u) >> 16); }
+inline juce::uint16 thirdOf (juce::uint16 s) noexcept { return (juce::uint16) (((juce::uint32) s * 21846u) >> 16); }
 
-// Blurs every position across `lines` consecutive lines of `len` values, `reps` times; src is
-// overwritten, the result ends in src.
-void blurAcrossLines (juce::uint16* src, juce::uint16* dst, int len, int lines, int reps) noexcept
+// Blurs every position across `lines` consecutive lines of `len` values, `reps` times, in place. Positions are independent, so the work goes in strips narrow enough to stay in cache.
+void blurAcrossLines (juce::uint16* src, int len, int lines, int reps)
 {
-    for (int r = 0; r < reps; ++r)
+    constexpr int strip = 64;
+    juce::uint16 bufA[strip], bufB[strip];
+    std::vector<juce::uint16> work ((size_t) strip * (size_t) lines);
+
+    for (int i0 = 0; i0 < len; i0 += strip)
     {
+        const int n = juce::jmin (strip, len - i0);
+        juce::uint16* a = work.data();
+        for (int l = 0; l < lines; ++l)
+            std::copy_n (src + (size_t) l * (size_t) len + (size_t) i0, n, a + (size_t) l * strip);
+
+        for (int r = 0; r < reps; ++r)
         {
-            const juce::uint16* a = src;
-            const juce::uint16* b = src + len;
-            juce::uint16* out = dst;
-            for (int i = 0; i < len; ++i)
-                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + 1u);
+            // Line by line, keeping the previous line's old values, as the blur runs in place.
+            juce::uint16* __restrict prev = bufA;
+            juce::uint16* __restrict keep = bufB;
+            for (int i = 0; i < n; ++i)
+            {
+                prev[i] = a[i];
+                a[i] = thirdOf ((juce::uint16) (a[i] + a[strip + i] + 1));
+            }
+            for (int l = 1; l < lines - 1; ++l)
+            {
+                juce::uint16* __restrict cur = a + (size_t) l * strip;
+                const juce::uint16* __restrict next = cur + strip;
+                for (int i = 0; i < n; ++i)
+                {
+                    keep[i] = cur[i];
+                    cur[i] = thirdOf ((juce::uint16) (prev[i] + cur[i] + next[i] + 1));
+                }
+                std::swap (prev, keep);
+            }
+            juce::uint16* __restrict last = a + (size_t) (lines - 1) * strip;
+            for (int i = 0; i < n; ++i)
+                last[i] = thirdOf ((juce::uint16) (prev[i] + last[i] + 1));
         }
-        for (int l = 1; l < lines - 1; ++l)
-        {
-            const juce::uint16* a = src + (size_t) (l - 1) * (size_t) len;
-            const juce::uint16* b = a + len;
-            const juce::uint16* c = b + len;
-            juce::uint16* out = dst + (size_t) l * (size_t) len;
-            for (int i = 0; i < len; ++i)
-                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + c[i] + 1u);
-        }
-        {
-            const juce::uint16* a = src + (size_t) (lines - 2) * (size_t) len;
-            const juce::uint16* b = a + len;
-            juce::uint16* out = dst + (size_t) (lines - 1) * (size_t) len;
-            for (int i = 0; i < len; ++i)
-                out[i] = thirdOf ((juce::uint32) a[i] + b[i] + 1u);
-        }
-        std::swap (src, dst);
+        for (int l = 0; l < lines; ++l)
+            std::copy_n (a + (size_t) l * strip, n, src + (size_t) l * (size_t) len + (size_t) i0);
     }
-    if (reps % 2 != 0)
-        std::copy (src, src + (size_t) len * (size_t) lines, dst);
 }
 
 void blurMask (juce::Image& mask, int radius)
@@ -75,12 +84,12 @@ void blurMask (juce::Image& mask, int radius)
         for (int x = 0; x < w; ++x)
             a[(size_t) x * (size_t) h + (size_t) y] = row[(size_t) x * (size_t) bm.pixelStride];
     }
-    blurAcrossLines (a.data(), b.data(), h, w, 2 * radius);
+    blurAcrossLines (a.data(), h, w, 2 * radius);
 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             b[(size_t) y * (size_t) w + (size_t) x] = a[(size_t) x * (size_t) h + (size_t) y];
-    blurAcrossLines (b.data(), a.data(), w, h, 2 * radius);
+    blurAcrossLines (b.data(), w, h, 2 * radius);
 
     for (int y = 0; y < h; ++y)
     {
