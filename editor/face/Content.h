@@ -116,6 +116,20 @@ public:
     // --- painting ---
     void paint (juce::Graphics&) override;
     void paintFrame (juce::Graphics&);
+    void paintChassis (juce::Graphics&);      // backdrop and framed panels: the frame's costly part
+    void paintFrameDetails (juce::Graphics&); // the rest of the frame, over the chassis
+
+    // The chassis depends on the light or dark chassis and the layout, not on the accents, so the
+    // last two rendered are kept: a theme change on the same chassis starts from a copy.
+    struct ChassisLayer
+    {
+        juce::Image image;
+        juce::uint32 colours[5] = {};
+        bool dark = false, wide = false;
+        float scale = 0.0f;
+    };
+    ChassisLayer chassisLayers[2];
+    const juce::Image& chassisLayer (int width, int height, float scale);
     void paintHeaderControls (juce::Graphics&);
     void paintFooter (juce::Graphics&);
     void paintMasterMeter (juce::Graphics&);

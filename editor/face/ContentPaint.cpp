@@ -2,6 +2,8 @@
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/ContentPaintSupport.h"
 
+#include <algorithm>
+
 namespace qlui
 {
 using namespace facePaint;
@@ -15,10 +17,12 @@ void Content::paint (juce::Graphics& g)
     if (! background.isValid() || std::abs (s - backgroundScale) > 0.01f)
     {
         backgroundScale = s;
-        background = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) w * s), juce::roundToInt (1000.0f * s), true);
+        const int pw = juce::roundToInt ((float) w * s), ph = juce::roundToInt (1000.0f * s);
+        // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
+        background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
-        paintFrame (bg);
+        paintFrameDetails (bg);
     }
     g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, 1000.0f));
 
@@ -37,20 +41,70 @@ void Content::paint (juce::Graphics& g)
     }
 }
 
+const juce::Image& Content::chassisLayer (int width, int height, float scale)
+{
+    const auto& t = ui.theme;
+    const juce::uint32 colours[5] = { t.backdrop.getARGB(), t.backdropEdge.getARGB(), t.chromeTop.getARGB(),
+                                      t.chromeBottom.getARGB(), t.shadow.getARGB() };
+    auto matches = [&] (const ChassisLayer& l)
+    {
+        return l.image.isValid() && l.image.getWidth() == width && l.image.getHeight() == height && l.scale == scale
+               && l.dark == t.dark && l.wide == ui.wide && std::equal (colours, colours + 5, l.colours);
+    };
+    if (! matches (chassisLayers[0]))
+    {
+        std::swap (chassisLayers[0], chassisLayers[1]);
+        if (! matches (chassisLayers[0]))
+        {
+            auto& l = chassisLayers[0];
+            l.image = juce::Image (juce::Image::ARGB, width, height, true);
+            std::copy (colours, colours + 5, l.colours);
+            l.dark = t.dark;
+            l.wide = ui.wide;
+            l.scale = scale;
+            juce::Graphics g (l.image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            paintChassis (g);
+        }
+    }
+    return chassisLayers[0].image;
+}
+
 void Content::paintFrame (juce::Graphics& g)
+{
+    paintChassis (g);
+    paintFrameDetails (g);
+}
+
+void Content::paintChassis (juce::Graphics& g)
 {
     const auto& t = ui.theme;
     const float w = (float) ui.designWidth;
 
-    g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+    const juce::Rectangle<float> panels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
+                                               { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
+                                               { 1248.0f, 92.0f, 328.0f, 808.0f } };
+    const int numPanels = ui.wide ? 5 : 4;
 
-    drawHeaderChrome (g, { 24.0f, 92.0f, 336.0f, 808.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 92.0f, 856.0f, 262.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 370.0f, 856.0f, 394.0f }, 24.0f, t);
-    drawHeaderChrome (g, { 376.0f, 780.0f, 856.0f, 120.0f }, 24.0f, t);
-    if (ui.wide)
-        drawHeaderChrome (g, { 1248.0f, 92.0f, 328.0f, 808.0f }, 24.0f, t);
+    {
+        // The backdrop is hidden under the panels' cores; its radial gradient is costly per pixel.
+        juce::Graphics::ScopedSaveState save (g);
+        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+            for (int i = 0; i < numPanels; ++i)
+                for (const auto& core : panelCore (panels[i], 24.0f))
+                    g.excludeClipRegion (core);
+        g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+    }
+
+    for (int i = 0; i < numPanels; ++i)
+        drawHeaderChrome (g, panels[i], 24.0f, t);
+}
+
+void Content::paintFrameDetails (juce::Graphics& g)
+{
+    const auto& t = ui.theme;
+    const float w = (float) ui.designWidth;
 
     drawLogoMark (g, { 30.0f, 25.0f, 34.0f, 38.0f }, t);
 

@@ -2,6 +2,13 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/TrackedText.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <vector>
+
 namespace qlui
 {
 namespace
@@ -10,7 +17,187 @@ juce::uint8 alphaOf (float fraction)
 {
     return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (fraction * 255.0f));
 }
+
+// Soft shadows of rounded rectangles. The result is pixel for pixel what juce::DropShadow::drawForPath
+// gives (2 * radius passes of a rounded three-tap box blur along the rows, then along the columns,
+// zero outside), but the blur runs over whole lines at once, and the blurred mask, being alpha only,
+// is kept per geometry: a theme change only tints masks already made.
+//
+// (s * 21846) >> 16 is s / 3 rounded down for every s up to 3 * 255 + 1, and it vectorises.
+inline juce::uint16 thirdOf (juce::uint16 s) noexcept { return (juce::uint16) (((juce::uint32) s * 21846u) >> 16); }
+
+// Blurs every position across `lines` consecutive lines of `len` values, `reps` times, in place. Positions are independent, so the work goes in strips narrow enough to stay in cache.
+void blurAcrossLines (juce::uint16* src, int len, int lines, int reps)
+{
+    constexpr int strip = 64;
+    juce::uint16 bufA[strip], bufB[strip];
+    std::vector<juce::uint16> work ((size_t) strip * (size_t) lines);
+
+    for (int i0 = 0; i0 < len; i0 += strip)
+    {
+        const int n = juce::jmin (strip, len - i0);
+        juce::uint16* a = work.data();
+        for (int l = 0; l < lines; ++l)
+            std::copy_n (src + (size_t) l * (size_t) len + (size_t) i0, n, a + (size_t) l * strip);
+
+        for (int r = 0; r < reps; ++r)
+        {
+            // Line by line, keeping the previous line's old values, as the blur runs in place.
+            juce::uint16* __restrict prev = bufA;
+            juce::uint16* __restrict keep = bufB;
+            for (int i = 0; i < n; ++i)
+            {
+                prev[i] = a[i];
+                a[i] = thirdOf ((juce::uint16) (a[i] + a[strip + i] + 1));
+            }
+            for (int l = 1; l < lines - 1; ++l)
+            {
+                juce::uint16* __restrict cur = a + (size_t) l * strip;
+                const juce::uint16* __restrict next = cur + strip;
+                for (int i = 0; i < n; ++i)
+                {
+                    keep[i] = cur[i];
+                    cur[i] = thirdOf ((juce::uint16) (prev[i] + cur[i] + next[i] + 1));
+                }
+                std::swap (prev, keep);
+            }
+            juce::uint16* __restrict last = a + (size_t) (lines - 1) * strip;
+            for (int i = 0; i < n; ++i)
+                last[i] = thirdOf ((juce::uint16) (prev[i] + last[i] + 1));
+        }
+        for (int l = 0; l < lines; ++l)
+            std::copy_n (a + (size_t) l * strip, n, src + (size_t) l * (size_t) len + (size_t) i0);
+    }
+}
+
+void blurMask (juce::Image& mask, int radius)
+{
+    const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readWrite);
+    const int w = bm.width, h = bm.height;
+    const size_t n = (size_t) w * (size_t) h;
+    std::vector<juce::uint16> a (n), b (n);
+
+    // Along the rows first: each row becomes a column, so the lines run down the image.
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = bm.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            a[(size_t) x * (size_t) h + (size_t) y] = row[(size_t) x * (size_t) bm.pixelStride];
+    }
+    blurAcrossLines (a.data(), h, w, 2 * radius);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b[(size_t) y * (size_t) w + (size_t) x] = a[(size_t) x * (size_t) h + (size_t) y];
+    blurAcrossLines (b.data(), w, h, 2 * radius);
+
+    for (int y = 0; y < h; ++y)
+    {
+        auto* row = bm.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            row[(size_t) x * (size_t) bm.pixelStride] = (juce::uint8) b[(size_t) y * (size_t) w + (size_t) x];
+    }
+}
+
+struct ShadowMask
+{
+    float x, y, w, h, corner, dx, dy;
+    int width, height, radius;
+    std::vector<juce::uint8> pixels;
+
+    bool matches (const ShadowMask& o) const noexcept
+    {
+        return x == o.x && y == o.y && w == o.w && h == o.h && corner == o.corner && dx == o.dx && dy == o.dy
+               && width == o.width
+               && height == o.height && radius == o.radius;
+    }
+};
+
+std::mutex shadowMutex;
+std::deque<ShadowMask> shadowMasks;
+
+// Makes (or finds) the blurred mask of the rounded rectangle `r` moved by (dx, dy), `width` x `height`.
+juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float dy, int width, int height, int radius)
+{
+    ShadowMask key { r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, dx, dy, width, height, radius, {} };
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+    {
+        const std::lock_guard<std::mutex> lock (shadowMutex);
+        for (const auto& m : shadowMasks)
+        {
+            if (m.matches (key))
+            {
+                const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < height; ++y)
+                    std::copy_n (m.pixels.data() + (size_t) y * (size_t) width, width, bm.getLinePointer (y));
+                return mask;
+            }
+        }
+    }
+
+    {
+        juce::Path path;
+        path.addRoundedRectangle (r, corner);
+        juce::Graphics g2 (mask);
+        g2.setColour (juce::Colours::white);
+        g2.fillPath (path, juce::AffineTransform::translation (dx, dy));
+    }
+    blurMask (mask, radius);
+
+    key.pixels.resize ((size_t) width * (size_t) height);
+    {
+        const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            std::copy_n (bm.getLinePointer (y), width, key.pixels.data() + (size_t) y * (size_t) width);
+    }
+    const std::lock_guard<std::mutex> lock (shadowMutex);
+    shadowMasks.push_front (std::move (key));
+    if (shadowMasks.size() > 24)
+        shadowMasks.pop_back();
+    return mask;
+}
+
+// As drawRoundedShadow, leaving out what lies inside `hidden` (which something opaque covers later).
+void drawShadowAround (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                       juce::Point<int> offset, juce::Rectangle<int> hidden)
+{
+    jassert (radius > 0);
+    juce::Path path;
+    path.addRoundedRectangle (r, corner);
+
+    // The same area juce::DropShadow uses, so clipped paintings match too.
+    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
+                          .expanded (radius + 1)
+                          .getIntersection (g.getClipBounds().expanded (radius + 1));
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+
+    const auto mask = shadowMask (r, corner, (float) (offset.x - area.getX()), (float) (offset.y - area.getY()),
+                                  area.getWidth(), area.getHeight(), radius);
+    g.setColour (colour);
+    // Pieces of the mask are drawn alone only 1:1, where no resampling reads across their edges.
+    const auto h = hidden.getIntersection (area);
+    if (h.isEmpty() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImageAt (mask, area.getX(), area.getY(), true);
+        return;
+    }
+    // The mask in the four bands around the hidden part; each pixel is drawn as the whole mask would draw it.
+    const juce::Rectangle<int> bands[4] = { area.withBottom (h.getY()), area.withTop (h.getBottom()),
+                                            h.withX (area.getX()).withRight (h.getX()),
+                                            h.withX (h.getRight()).withRight (area.getRight()) };
+    for (const auto& b : bands)
+        if (! b.isEmpty())
+            g.drawImageAt (mask.getClippedImage (b - area.getPosition()), b.getX(), b.getY(), true);
+}
 } // namespace
+
+void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                        juce::Point<int> offset)
+{
+    drawShadowAround (g, r, corner, colour, radius, offset, {});
+}
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
                juce::Colour colour, int justification, float tracking)
@@ -47,13 +234,38 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     glyphs.draw (g);
 }
 
+std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner)
+{
+    // A pixel of margin keeps every pixel of these fully covered at any scale.
+    auto inward = [] (float x0, float y0, float x1, float y1)
+    {
+        const int l = (int) std::ceil (x0), t = (int) std::ceil (y0), rr = (int) std::floor (x1), b = (int) std::floor (y1);
+        return juce::Rectangle<int> (l, t, juce::jmax (0, rr - l), juce::jmax (0, b - t));
+    };
+    const float c = juce::jmin (corner, 0.5f * r.getWidth(), 0.5f * r.getHeight());
+    return { inward (r.getX() + 1.0f, r.getY() + c + 1.0f, r.getRight() - 1.0f, r.getBottom() - c - 1.0f),
+             inward (r.getX() + c + 1.0f, r.getY() + 1.0f, r.getRight() - c - 1.0f, r.getBottom() - 1.0f) };
+}
+
 void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
 {
     juce::Path path;
     path.addRoundedRectangle (r, corner);
 
-    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }).drawForPath (g, path);
-    juce::DropShadow (t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }).drawForPath (g, path);
+    {
+        // The opaque fill below hides whatever the shadows would put under the panel's core.
+        juce::Graphics::ScopedSaveState save (g);
+        juce::Rectangle<int> hidden;
+        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+        {
+            const auto cores = panelCore (r, corner);
+            for (const auto& core : cores)
+                g.excludeClipRegion (core);
+            hidden = cores[0].getWidth() * cores[0].getHeight() >= cores[1].getWidth() * cores[1].getHeight() ? cores[0] : cores[1];
+        }
+        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }, hidden);
+        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, hidden);
+    }
 
     g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));
     g.fillPath (path);
@@ -100,12 +312,26 @@ void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float corner, const 
     g.setColour (t.well);
     g.fillRoundedRectangle (r, corner);
 
-    g.setGradientFill (juce::ColourGradient (t.accent1.withAlpha (alphaOf (juce::jlimit (0.0f, 1.0f, glow))), x + w / 2.0f, y,
-                                             t.accent1.withAlpha ((juce::uint8) 0), x + w / 2.0f, y + 0.9f * h, true));
-    g.fillRoundedRectangle (r, corner);
+    // Both gradients end fully transparent, where filling changes nothing: each is filled only
+    // over the part of the pill it can reach (plus a margin), which is the costly part of a large pill.
+    const auto glowAlpha = alphaOf (juce::jlimit (0.0f, 1.0f, glow));
+    if (glowAlpha > 0)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        const float reach = 0.9f * h;
+        g.reduceClipRegion (juce::Rectangle<float> (x + w / 2.0f - reach, y - reach, 2.0f * reach, 2.0f * reach)
+                                .expanded (2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (juce::ColourGradient (t.accent1.withAlpha (glowAlpha), x + w / 2.0f, y,
+                                                 t.accent1.withAlpha ((juce::uint8) 0), x + w / 2.0f, y + reach, true));
+        g.fillRoundedRectangle (r, corner);
+    }
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x99000000), y, juce::Colour (0x00000000), y + 10.0f));
-    g.fillRoundedRectangle (r, corner);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (juce::Rectangle<float> (x, y, w, 10.0f).expanded (2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x99000000), y, juce::Colour (0x00000000), y + 10.0f));
+        g.fillRoundedRectangle (r, corner);
+    }
 
     g.setColour (juce::Colour (t.dark ? 0x0dffffffu : 0x99ffffffu));
     g.drawLine (x + corner, y + h + 0.6f, x + w - corner, y + h + 0.6f, 1.0f);
