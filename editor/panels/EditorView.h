@@ -138,6 +138,16 @@ private:
     void paintCachedPicture (float w, float h, float s);
     void clipToFrame (int width);
 
+    // The piano roll in two layers: what only the rows, the zoom, the scroll, the key, the chords
+    // and the theme change (rows, labels, grid, strip) is kept as its own picture over the frame,
+    // so an edit or a drag step repaints just the contour, the notes and the velocity lane.
+    void refreshRows();
+    void paintRollBase (juce::Graphics&);
+    void paintRollNotes (juce::Graphics&);
+    std::vector<double> rollBaseInputs (int iw, int ih, float s) const;
+    juce::Image rollBase;
+    std::vector<double> rollBaseId;
+
     // Piano-roll gestures.
     void pianoRollMouseDown (const juce::MouseEvent&);
     void showChordMenu (float x);

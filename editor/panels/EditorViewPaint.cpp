@@ -102,12 +102,28 @@ void EditorView::paint (juce::Graphics& g)
                         frameEdge.push_back ({ y * iw + x, cover });
         }
 
+        // The piano roll's lasting layer over the frame, redrawn only when its inputs change.
+        const bool roll = ctx->mode == 0 && clip.used;
+        if (roll)
+        {
+            refreshRows();
+            auto inputs = rollBaseInputs (iw, ih, s);
+            if (rollBase.isNull() || inputs != rollBaseId)
+            {
+                rollBase = frameImage.createCopy();
+                juce::Graphics bg (rollBase);
+                bg.addTransform (juce::AffineTransform::scale (s));
+                paintRollBase (bg);
+                rollBaseId = std::move (inputs);
+            }
+        }
+
         // The picture's memory is kept across redraws of the same size: only the frame's pixels
-        // are copied in.
+        // (or the roll's lasting layer) are copied in.
         if (backgroundCache.isNull() || backgroundCache.getBounds() != frameImage.getBounds())
             backgroundCache = juce::Image (juce::Image::ARGB, iw, ih, false);
         {
-            const juce::Image::BitmapData from (frameImage, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData from (roll ? rollBase : frameImage, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData to (backgroundCache, juce::Image::BitmapData::writeOnly);
             for (int y = 0; y < ih; ++y)
                 std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) iw * (size_t) from.pixelStride);
@@ -180,7 +196,7 @@ void EditorView::paintCachedPicture (float w, float h, float s)
         else if (ctx->mode == 2)
             paintMixer (ig);
         else
-            paintPianoRoll (ig);
+            paintRollNotes (ig); // over the lasting layer copied in
     }
     else
     {
@@ -225,27 +241,56 @@ void EditorView::clipToFrame (int width)
     }
 }
 
+void EditorView::refreshRows()
+{
+    auto* p = ctx->processor;
+    if (! dragging && p->changeCounter.load() != rowsStamp)
+    {
+        updatePitchRows (currentClip (*p).notes);
+        rowsStamp = p->changeCounter.load();
+    }
+}
+
+std::vector<double> EditorView::rollBaseInputs (int iw, int ih, float s) const
+{
+    const auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto& session = p->session;
+    std::vector<double> in { (double) iw, (double) ih, (double) s, (double) getWidth(), (double) getHeight(),
+                             (double) theme.accent1.getARGB(), (double) theme.accent2.getARGB(),
+                             (double) theme.accent3.getARGB(), isDrumTrack() ? 1.0 : 0.0,
+                             (double) lowPitch, (double) topPitch, visibleBeatsNow(), scrollBeats,
+                             (double) p->getEffectiveRoot(), p->getEffectiveMinor() ? 1.0 : 0.0,
+                             (double) currentClip (*p).bars, (double) session.key, session.minor ? 1.0 : 0.0 };
+    for (const int lane : drumLanes)
+        in.push_back (lane);
+    in.push_back (-1.0);
+    for (const auto& c : session.chords)
+    {
+        in.push_back (c.root);
+        in.push_back (c.quality);
+    }
+    return in;
+}
+
 void EditorView::paintPianoRoll (juce::Graphics& g)
+{
+    refreshRows();
+    paintRollBase (g);
+    paintRollNotes (g);
+}
+
+void EditorView::paintRollBase (juce::Graphics& g)
 {
     auto* p = ctx->processor;
     const auto& theme = ctx->theme;
-    const auto& clip = currentClip (*p);
     const float w = (float) getWidth(), h = (float) getHeight();
-
-    if (! dragging && p->changeCounter.load() != rowsStamp)
-    {
-        updatePitchRows (clip.notes);
-        rowsStamp = p->changeCounter.load();
-    }
-
-    const auto& notes = dragging ? workNotes : clip.notes;
     const bool drums = isDrumTrack();
     const int N = rowCount();
     const float R = rowHeight();
     const int root = p->getEffectiveRoot();
     const auto& scale = ql::scaleOf (p->getEffectiveMinor());
     const float labelSize = (N > 18 || drums) ? 7.5f : 9.0f;
-
     // 1. Rows and their labels.
     for (int i = 0; i < N; ++i)
     {
@@ -284,6 +329,20 @@ void EditorView::paintPianoRoll (juce::Graphics& g)
             g.fillPath (tri);
         }
     }
+
+    // The strip with the chord of every bar (nothing of the notes reaches it).
+    paintBottomStrip (g, true);
+}
+
+void EditorView::paintRollNotes (juce::Graphics& g)
+{
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto& clip = currentClip (*p);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto& notes = dragging ? workNotes : clip.notes;
+    const bool drums = isDrumTrack();
+    const float R = rowHeight();
 
     // 3. The melodic contour behind the notes.
     if (! drums && notes.size() >= 2)
@@ -373,8 +432,10 @@ void EditorView::paintPianoRoll (juce::Graphics& g)
         g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
     }
 
-    // 6. The strip with the chord of every bar.
-    paintBottomStrip (g, true);
+
+    // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.
+    drawText (g, "ZOOM", { w - 86.0f, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
+              juce::Justification::centred, 1.6f);
 }
 
 void EditorView::paintBottomStrip (juce::Graphics& g, bool chords)
@@ -426,7 +487,8 @@ void EditorView::paintBottomStrip (juce::Graphics& g, bool chords)
     g.fillRoundedRectangle (F, h - 18.0f, 78.0f * q, 4.0f, 2.0f);
     g.setColour (juce::Colour (0xffe9edf2));
     g.fillRoundedRectangle (F + 78.0f * q - 9.0f, h - 23.0f, 18.0f, 14.0f, 4.0f);
-    drawText (g, "ZOOM", { F, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
-              juce::Justification::centred, 1.6f);
+    if (! chords) // the piano roll paints the word after its velocity lane, which it reaches into
+        drawText (g, "ZOOM", { F, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
+                  juce::Justification::centred, 1.6f);
 }
 } // namespace qlui
