@@ -44,7 +44,7 @@ constexpr size_t denseContour = 300;
 // stroke outline of tens of thousands of edges, so instead the distance of every pixel near the
 // line is found once, each stroke's coverage is taken from it and the gradient is filled
 // through that mask: the same picture within a few levels at the anti-aliased rims.
-void strokeContour (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad)
+void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad)
 {
     if (centres.size() < 2)
         return;
@@ -133,6 +133,32 @@ void strokeContour (juce::Graphics& g, const std::vector<juce::Point<float>>& ce
         g.fillRect (area);
     }
 }
+}
+
+void paintContour (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad,
+                   bool throughMask)
+{
+    if (centres.size() < 2)
+        return;
+    if (throughMask)
+    {
+        strokeThroughMask (g, centres, grad);
+        return;
+    }
+    juce::Path contour;
+    contour.startNewSubPath (centres.front());
+    for (size_t i = 1; i < centres.size(); ++i)
+        contour.lineTo (centres[i]);
+    const float widths[] = { 30.0f, 18.0f, 9.0f };
+    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        juce::FillType fill (grad);
+        fill.setOpacity (opacities[pass]);
+        g.setFillType (fill);
+        g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
+                                                     juce::PathStrokeType::rounded));
+    }
 }
 
 juce::int64 EditorView::computeCacheKey() const
@@ -456,25 +482,7 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         }
         juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
         grad.addColour (0.5, theme.accent1);
-        if (centres.size() > denseContour)
-            strokeContour (g, centres, grad);
-        else if (centres.size() >= 2)
-        {
-            juce::Path contour;
-            contour.startNewSubPath (centres.front());
-            for (size_t i = 1; i < centres.size(); ++i)
-                contour.lineTo (centres[i]);
-            const float widths[] = { 30.0f, 18.0f, 9.0f };
-            const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-            for (int pass = 0; pass < 3; ++pass)
-            {
-                juce::FillType fill (grad);
-                fill.setOpacity (opacities[pass]);
-                g.setFillType (fill);
-                g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
-                                                             juce::PathStrokeType::rounded));
-            }
-        }
+        paintContour (g, centres, grad, centres.size() > denseContour);
     }
 
     // 4. The notes.
