@@ -50,7 +50,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         return;
     const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto clip = g.getClipBounds();
-    const float reach = 15.0f * s + 1.0f;
+    const float reach = 15.0f * s + 0.5f; // no stroke covers a pixel centre this far from the line
 
     float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
     for (const auto& c : centres)
@@ -87,7 +87,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
             for (int x = cx0; x < cx1; ++x)
             {
                 const float px = (float) x + 0.5f - ax;
-                const float t = juce::jlimit (0.0f, 1.0f, (px * dx + py * dy) * inv);
+                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
                 const float ex = px - t * dx, ey = py - t * dy;
                 row[x] = std::min (row[x], ex * ex + ey * ey);
             }
