@@ -161,6 +161,19 @@ void report (const char* name, double ms, double target)
 }
 
 // Mean milliseconds of one run after a few warm-up runs.
+// With QUELD_BENCH_PNG naming a folder, the pictures measured are written there, to compare
+// the painting before and after a change pixel by pixel.
+void dumpPicture (const juce::Image& image, const char* name)
+{
+    const char* dir = std::getenv ("QUELD_BENCH_PNG");
+    if (dir == nullptr)
+        return;
+    const auto file = juce::File (juce::String (dir)).getChildFile (juce::String (name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 double timeIt (int runs, const std::function<void()>& body)
 {
     for (int i = 0; i < 3; ++i)
@@ -241,6 +254,7 @@ struct NoteEditorBench
             p.changeCounter.fetch_add (1); // a session change: a new key, rows and picture
             paint();
         }), 4.0);
+        dumpPicture (image, "roll-2000");
         report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
 
         // The same count in a stepwise line: the contour behind the notes costs far less.
@@ -256,6 +270,27 @@ struct NoteEditorBench
             p.changeCounter.fetch_add (1);
             paint();
         }), 4.0);
+        dumpPicture (image, "roll-2000-stepwise");
+        {
+            // The same picture at twice the pixels, and the drum grid's.
+            juce::Image big (juce::Image::ARGB, 776 * 2, 314 * 2, true);
+            {
+                juce::Graphics g (big);
+                g.addTransform (juce::AffineTransform::scale (2.0f));
+                view.paintEntireComponent (g, false);
+            }
+            dumpPicture (big, "roll-2000-stepwise-x2");
+            auto drums = notes;
+            for (auto& n : drums)
+                n.pitch = 36 + (n.pitch % 8);
+            p.session.tracks[2].clips[0] = idea (drums);
+            p.session.sel = 2;
+            p.changeCounter.fetch_add (1);
+            paint();
+            dumpPicture (image, "roll-2000-drums");
+            p.session.sel = 0;
+            p.changeCounter.fetch_add (1);
+        }
 
         // For scale: a composed idea of the demo session.
         p.session = ql::Session();
@@ -267,6 +302,7 @@ struct NoteEditorBench
             p.changeCounter.fetch_add (1);
             paint();
         }), 4.0);
+        dumpPicture (image, "roll-composed");
     }
 
     void dragOf100SelectedNotes()
@@ -310,6 +346,8 @@ struct NoteEditorBench
                 paint();
                 dragAndPaint += millisSince (t0);
             }
+            if (gesture == 0)
+                dumpPicture (image, "roll-drag");
             view.mouseUp (event (down, true));
         }
         report ("drag of 100 selected notes, per step", dragOnly / (gestures * steps), 1.0);

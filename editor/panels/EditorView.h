@@ -33,6 +33,13 @@ std::vector<int> drumLaneList (const std::vector<ql::Note>& notes);
 ql::Chord chordOfBar (const ql::Session& session, int bar);
 juce::String chordLabel (const ql::Chord& chord);
 
+// The melodic contour through the notes' centres: three strokes (30, 18 and 9 wide, round
+// joints and ends) in the gradient at 1.1 x 0.06, 0.08 and 0.10 opacity; stroked as a path, or,
+// for thousands of points, filled through a mask of each stroke's pixels (the same picture
+// within a few levels at the rims, at a fraction of the cost).
+void paintContour (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad,
+                   bool throughMask);
+
 // One transposition for the chosen notes (the selected ones, or all), limited so the highest
 // stays <= 127 and the lowest >= 0.
 int transposeDelta (const std::vector<ql::Note>& notes, bool selectedOnly, int delta);
@@ -174,6 +181,16 @@ private:
     // trimmed to the frame's rounded outline.
     void paintCachedPicture (float w, float h, float s);
     void clipToFrame (int width);
+
+    // The piano roll in two layers: what only the rows, the zoom, the scroll, the key, the chords
+    // and the theme change (rows, labels, grid, strip) is kept as its own picture over the frame,
+    // so an edit or a drag step repaints just the contour, the notes and the velocity lane.
+    void refreshRows();
+    void paintRollBase (juce::Graphics&);
+    void paintRollNotes (juce::Graphics&);
+    std::vector<double> rollBaseInputs (int iw, int ih, float s) const;
+    juce::Image rollBase;
+    std::vector<double> rollBaseId;
 
     // Piano-roll gestures.
     void pianoRollMouseDown (const juce::MouseEvent&);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace qlui
 {
@@ -34,6 +35,130 @@ auto paintMeters (View& view, juce::Graphics& g, int) -> decltype (view.paintMix
 
 template <typename View>
 void paintMeters (View&, juce::Graphics&, long) {}
+
+// Up to this many notes the contour is stroked as a path; beyond, through a distance mask.
+constexpr size_t denseContour = 300;
+
+// The contour's three strokes (widths 30, 18 and 9, round joints and ends) cover the pixels
+// within half the width of the line through the notes' centres. Thousands of notes make a
+// stroke outline of tens of thousands of edges, so instead the distance of every pixel near the
+// line is found once, each stroke's coverage is taken from it and the gradient is filled
+// through that mask: the same picture within a few levels at the anti-aliased rims.
+void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad)
+{
+    if (centres.size() < 2)
+        return;
+    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto clip = g.getClipBounds();
+    const float reach = 15.0f * s + 0.5f; // no stroke covers a pixel centre this far from the line
+
+    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+    for (const auto& c : centres)
+    {
+        x0 = std::min (x0, c.x);
+        x1 = std::max (x1, c.x);
+        y0 = std::min (y0, c.y);
+        y1 = std::max (y1, c.y);
+    }
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    if (bw <= 0 || bh <= 0)
+        return;
+
+    // Squared distance of every pixel centre to the nearest segment, up to the reach.
+    std::vector<float> d2 ((size_t) bw * (size_t) bh, reach * reach);
+    for (size_t i = 0; i + 1 < centres.size(); ++i)
+    {
+        const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
+        const float dx = centres[i + 1].x * s - (float) bx0 - ax, dy = centres[i + 1].y * s - (float) by0 - ay;
+        const float len2 = dx * dx + dy * dy;
+        const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
+        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach));
+        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
+        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
+        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
+        for (int y = cy0; y < cy1; ++y)
+        {
+            const float py = (float) y + 0.5f - ay;
+            float* row = d2.data() + (size_t) y * (size_t) bw;
+            for (int x = cx0; x < cx1; ++x)
+            {
+                const float px = (float) x + 0.5f - ax;
+                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+                const float ex = px - t * dx, ey = py - t * dy;
+                row[x] = std::min (row[x], ex * ex + ey * ey);
+            }
+        }
+    }
+
+    const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
+    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+    juce::Image masks[3];
+    for (auto& m : masks)
+        m = juce::Image (juce::Image::SingleChannel, bw, bh, false);
+    {
+        const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData* data[] = { &m0, &m1, &m2 };
+        for (int y = 0; y < bh; ++y)
+        {
+            const float* row = d2.data() + (size_t) y * (size_t) bw;
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                auto* out = data[pass]->getLinePointer (y);
+                const int stride = data[pass]->pixelStride;
+                const float edge = halfWidths[pass] * s + 0.5f;
+                for (int x = 0; x < bw; ++x)
+                {
+                    const float cover = juce::jlimit (0.0f, 1.0f, edge - std::sqrt (row[x]));
+                    out[x * stride] = (juce::uint8) (cover * 255.0f + 0.5f);
+                }
+            }
+        }
+    }
+
+    const auto toView = juce::AffineTransform::translation ((float) bx0, (float) by0).scaled (1.0f / s);
+    const auto area = juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s));
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (masks[pass], toView);
+        juce::FillType fill (grad);
+        fill.setOpacity (opacities[pass]);
+        g.setFillType (fill);
+        g.fillRect (area);
+    }
+}
+}
+
+void paintContour (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad,
+                   bool throughMask)
+{
+    if (centres.size() < 2)
+        return;
+    if (throughMask)
+    {
+        strokeThroughMask (g, centres, grad);
+        return;
+    }
+    juce::Path contour;
+    contour.startNewSubPath (centres.front());
+    for (size_t i = 1; i < centres.size(); ++i)
+        contour.lineTo (centres[i]);
+    const float widths[] = { 30.0f, 18.0f, 9.0f };
+    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        juce::FillType fill (grad);
+        fill.setOpacity (opacities[pass]);
+        g.setFillType (fill);
+        g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
+                                                     juce::PathStrokeType::rounded));
+    }
 }
 
 juce::int64 EditorView::computeCacheKey() const
@@ -102,12 +227,28 @@ void EditorView::paint (juce::Graphics& g)
                         frameEdge.push_back ({ y * iw + x, cover });
         }
 
+        // The piano roll's lasting layer over the frame, redrawn only when its inputs change.
+        const bool roll = ctx->mode == 0 && clip.used;
+        if (roll)
+        {
+            refreshRows();
+            auto inputs = rollBaseInputs (iw, ih, s);
+            if (rollBase.isNull() || inputs != rollBaseId)
+            {
+                rollBase = frameImage.createCopy();
+                juce::Graphics bg (rollBase);
+                bg.addTransform (juce::AffineTransform::scale (s));
+                paintRollBase (bg);
+                rollBaseId = std::move (inputs);
+            }
+        }
+
         // The picture's memory is kept across redraws of the same size: only the frame's pixels
-        // are copied in.
+        // (or the roll's lasting layer) are copied in.
         if (backgroundCache.isNull() || backgroundCache.getBounds() != frameImage.getBounds())
             backgroundCache = juce::Image (juce::Image::ARGB, iw, ih, false);
         {
-            const juce::Image::BitmapData from (frameImage, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData from (roll ? rollBase : frameImage, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData to (backgroundCache, juce::Image::BitmapData::writeOnly);
             for (int y = 0; y < ih; ++y)
                 std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) iw * (size_t) from.pixelStride);
@@ -180,7 +321,7 @@ void EditorView::paintCachedPicture (float w, float h, float s)
         else if (ctx->mode == 2)
             paintMixer (ig);
         else
-            paintPianoRoll (ig);
+            paintRollNotes (ig); // over the lasting layer copied in
     }
     else
     {
@@ -225,27 +366,56 @@ void EditorView::clipToFrame (int width)
     }
 }
 
+void EditorView::refreshRows()
+{
+    auto* p = ctx->processor;
+    if (! dragging && p->changeCounter.load() != rowsStamp)
+    {
+        updatePitchRows (currentClip (*p).notes);
+        rowsStamp = p->changeCounter.load();
+    }
+}
+
+std::vector<double> EditorView::rollBaseInputs (int iw, int ih, float s) const
+{
+    const auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto& session = p->session;
+    std::vector<double> in { (double) iw, (double) ih, (double) s, (double) getWidth(), (double) getHeight(),
+                             (double) theme.accent1.getARGB(), (double) theme.accent2.getARGB(),
+                             (double) theme.accent3.getARGB(), isDrumTrack() ? 1.0 : 0.0,
+                             (double) lowPitch, (double) topPitch, visibleBeatsNow(), scrollBeats,
+                             (double) p->getEffectiveRoot(), p->getEffectiveMinor() ? 1.0 : 0.0,
+                             (double) currentClip (*p).bars, (double) session.key, session.minor ? 1.0 : 0.0 };
+    for (const int lane : drumLanes)
+        in.push_back (lane);
+    in.push_back (-1.0);
+    for (const auto& c : session.chords)
+    {
+        in.push_back (c.root);
+        in.push_back (c.quality);
+    }
+    return in;
+}
+
 void EditorView::paintPianoRoll (juce::Graphics& g)
+{
+    refreshRows();
+    paintRollBase (g);
+    paintRollNotes (g);
+}
+
+void EditorView::paintRollBase (juce::Graphics& g)
 {
     auto* p = ctx->processor;
     const auto& theme = ctx->theme;
-    const auto& clip = currentClip (*p);
     const float w = (float) getWidth(), h = (float) getHeight();
-
-    if (! dragging && p->changeCounter.load() != rowsStamp)
-    {
-        updatePitchRows (clip.notes);
-        rowsStamp = p->changeCounter.load();
-    }
-
-    const auto& notes = dragging ? workNotes : clip.notes;
     const bool drums = isDrumTrack();
     const int N = rowCount();
     const float R = rowHeight();
     const int root = p->getEffectiveRoot();
     const auto& scale = ql::scaleOf (p->getEffectiveMinor());
     const float labelSize = (N > 18 || drums) ? 7.5f : 9.0f;
-
     // 1. Rows and their labels.
     for (int i = 0; i < N; ++i)
     {
@@ -285,38 +455,34 @@ void EditorView::paintPianoRoll (juce::Graphics& g)
         }
     }
 
+    // The strip with the chord of every bar (nothing of the notes reaches it).
+    paintBottomStrip (g, true);
+}
+
+void EditorView::paintRollNotes (juce::Graphics& g)
+{
+    auto* p = ctx->processor;
+    const auto& theme = ctx->theme;
+    const auto& clip = currentClip (*p);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto& notes = dragging ? workNotes : clip.notes;
+    const bool drums = isDrumTrack();
+    const float R = rowHeight();
+
     // 3. The melodic contour behind the notes.
     if (! drums && notes.size() >= 2)
     {
-        juce::Path contour;
-        bool started = false;
+        std::vector<juce::Point<float>> centres;
+        centres.reserve (notes.size());
         for (const auto& n : notes)
         {
             const int row = pitchToRow (n.pitch);
-            if (row < 0)
-                continue;
-            const juce::Point<float> c (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
-            if (! started)
-                contour.startNewSubPath (c);
-            else
-                contour.lineTo (c);
-            started = true;
+            if (row >= 0)
+                centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
         }
-        if (started)
-        {
-            juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
-            grad.addColour (0.5, theme.accent1);
-            const float widths[] = { 30.0f, 18.0f, 9.0f };
-            const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-            for (int pass = 0; pass < 3; ++pass)
-            {
-                juce::FillType fill (grad);
-                fill.setOpacity (opacities[pass]);
-                g.setFillType (fill);
-                g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
-                                                             juce::PathStrokeType::rounded));
-            }
-        }
+        juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
+        grad.addColour (0.5, theme.accent1);
+        paintContour (g, centres, grad, centres.size() > denseContour);
     }
 
     // 4. The notes.
@@ -373,8 +539,10 @@ void EditorView::paintPianoRoll (juce::Graphics& g)
         g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
     }
 
-    // 6. The strip with the chord of every bar.
-    paintBottomStrip (g, true);
+
+    // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.
+    drawText (g, "ZOOM", { w - 86.0f, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
+              juce::Justification::centred, 1.6f);
 }
 
 void EditorView::paintBottomStrip (juce::Graphics& g, bool chords)
@@ -426,7 +594,8 @@ void EditorView::paintBottomStrip (juce::Graphics& g, bool chords)
     g.fillRoundedRectangle (F, h - 18.0f, 78.0f * q, 4.0f, 2.0f);
     g.setColour (juce::Colour (0xffe9edf2));
     g.fillRoundedRectangle (F + 78.0f * q - 9.0f, h - 23.0f, 18.0f, 14.0f, 4.0f);
-    drawText (g, "ZOOM", { F, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
-              juce::Justification::centred, 1.6f);
+    if (! chords) // the piano roll paints the word after its velocity lane, which it reaches into
+        drawText (g, "ZOOM", { F, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),
+                  juce::Justification::centred, 1.6f);
 }
 } // namespace qlui

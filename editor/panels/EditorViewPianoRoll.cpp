@@ -137,7 +137,10 @@ void EditorView::showChordMenu (float x)
     menu.addItem (100, juce::String::fromUTF8 ("La pr\xc3\xb3xima idea (KINDRA) usa estos acordes"), false);
 
     juce::Component::SafePointer<EditorView> safe (this);
-    desktop().showMenu (std::move (menu), this, [safe, candidates, bar] (int r)
+    // The menu opens against the strip.
+    const auto strip = juce::Rectangle<float> (38.0f, (float) getHeight() - 24.0f, W, 16.0f).getSmallestIntegerContainer();
+    desktop().showMenuWith (std::move (menu), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (strip)),
+                            [safe, candidates, bar] (int r)
     {
         if (safe != nullptr)
             safe->onChordMenuResult (r, candidates, bar);

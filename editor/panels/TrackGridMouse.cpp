@@ -197,7 +197,11 @@ juce::PopupMenu TrackGrid::buildCellMenu (const QueldProcessor& p, int track, in
 
 void TrackGrid::showCellMenu (int track, int idea)
 {
-    desktop().showMenu (buildCellMenu (*context->processor, track, idea), this, onCellMenuResult (track, idea));
+    // The menu opens against the cell itself.
+    const juce::Rectangle<int> cell (170 + 124 * idea, 40 + 35 * track, 118, 28);
+    desktop().showMenuWith (buildCellMenu (*context->processor, track, idea),
+                            juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (cell)),
+                            onCellMenuResult (track, idea));
 }
 
 std::function<void (int)> TrackGrid::onCellMenuResult (int track, int idea)

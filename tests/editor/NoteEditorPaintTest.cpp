@@ -309,3 +309,44 @@ TEST (TrackGridPaint, DotsCellsPreviewsAndPlayheads)
     EXPECT_LT (brightestAround (image, line, rowY (1) + 9), 300);
     EXPECT_GT (brightestAround (image, line + 248, rowY (0) + 9), 400);
 }
+
+// The dense contour goes through a distance mask instead of a stroked outline: it must land on
+// the same pixels, at the same strength, as the stroke it stands for, at both pixel scales.
+TEST (NoteEditorPaint, DenseContourMatchesTheStrokedPath)
+{
+    // A smooth line (JUCE's stroker is exact there) and a stepped one of short hops.
+    std::vector<std::vector<juce::Point<float>>> lines (2);
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x = 40.0f + (float) i * 1.8f;
+        lines[0].push_back ({ x, 150.0f + 80.0f * std::sin ((float) i * 0.03f) });
+        lines[1].push_back ({ x, 100.0f + 9.0f * (float) ((i / 7) % 6) });
+    }
+    juce::ColourGradient grad (juce::Colour (0xffff3080), 34.0f, 0.0f, juce::Colour (0xffff3080), 776.0f, 0.0f, false);
+    grad.addColour (0.5, juce::Colour (0xff40ffc0));
+
+    for (const float scale : { 1.0f, 2.0f })
+        for (size_t l = 0; l < lines.size(); ++l)
+        {
+            juce::Image pictures[2];
+            for (int mask = 0; mask < 2; ++mask)
+            {
+                pictures[mask] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
+                juce::Graphics g (pictures[mask]);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (juce::Colour (0xff0a090e));
+                qlui::paintContour (g, lines[l], grad, mask == 1);
+            }
+            int worst = 0, lit = 0;
+            for (int y = 0; y < pictures[0].getHeight(); ++y)
+                for (int x = 0; x < pictures[0].getWidth(); ++x)
+                {
+                    const auto a = pictures[0].getPixelAt (x, y), b = pictures[1].getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()) });
+                    lit += a != juce::Colour (0xff0a090e);
+                }
+            EXPECT_GT (lit, 1000) << scale << " " << l;
+            EXPECT_LE (worst, l == 0 ? 6 : 10) << "scale " << scale << ", line " << l;
+        }
+}

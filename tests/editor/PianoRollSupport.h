@@ -107,13 +107,16 @@ struct CapturedDesktop
     {
         juce::PopupMenu menu;
         std::function<void (int)> onResult;
+        juce::Rectangle<int> area; // the target area on the screen, when the menu was given one
     };
 
     CapturedDesktop()
     {
         auto& d = qlui::desktop();
         d.showMenu = [this] (juce::PopupMenu m, juce::Component*, std::function<void (int)> cb)
-        { menus.push_back ({ std::move (m), std::move (cb) }); };
+        { menus.push_back ({ std::move (m), std::move (cb), {} }); };
+        d.showMenuWith = [this] (juce::PopupMenu m, juce::PopupMenu::Options o, std::function<void (int)> cb)
+        { menus.push_back ({ std::move (m), std::move (cb), o.getTargetScreenArea() }); };
         d.reveal = [this] (const juce::File& f) { reveals.push_back (f); };
         d.dragOut = [this] (const juce::File& f, juce::Component*) { drags.push_back (f); return true; };
     }

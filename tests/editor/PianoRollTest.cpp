@@ -524,6 +524,7 @@ TEST (PianoRoll, ChordMenuOfTheBar)
     // Bar 2 of 4 (W = 644, so x 38 + 644 x 1.5 / 4).
     f.mouse.click ({ 38.0f + 644.0f * 1.5f / 4.0f, 314.0f - 16.0f });
     ASSERT_EQ (seams.menus.size(), 1u);
+    EXPECT_EQ (seams.menus[0].area, f.view.localAreaToGlobal (juce::Rectangle<int> (38, 314 - 24, 644, 16))); // the strip
     const auto& menu = seams.menus[0].menu;
     const char* labels[] = { "C", "Dm", "Em", "F", "G", "Am" };
     for (int i = 1; i <= 6; ++i)

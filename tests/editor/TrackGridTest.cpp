@@ -195,6 +195,8 @@ TEST (TrackGrid, RightClickSelectsAndOpensTheCellMenu)
     ASSERT_EQ (f.seams.menus.size(), 1u);
     EXPECT_EQ (f.p.session.tracks[0].act, 1);
     EXPECT_EQ (f.changes, 0); // no refresh until the menu answers
+    // It opens against the cell, not the whole grid.
+    EXPECT_EQ (f.seams.menus[0].area, f.grid.localAreaToGlobal (juce::Rectangle<int> (170 + 124, 40, 118, 28)));
 
     const auto& menu = f.seams.menus[0].menu;
     const struct { int id; bool enabled; const char* text; } items[] = {
