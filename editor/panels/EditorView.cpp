@@ -7,11 +7,16 @@
 
 namespace qlui
 {
+IdeaRef currentIdea (const QueldProcessor& p)
+{
+    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
+    return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
+}
+
 const ql::Clip& currentClip (const QueldProcessor& p)
 {
-    const auto& s = p.session;
-    const auto& track = s.tracks[(size_t) juce::jlimit (0, ql::kNumTracks - 1, s.sel)];
-    return track.clips[(size_t) juce::jlimit (0, ql::kNumIdeas - 1, track.act)];
+    const auto at = currentIdea (p);
+    return p.session.tracks[(size_t) at.track].clips[(size_t) at.idea];
 }
 
 void sortNotesForEditor (std::vector<ql::Note>& notes)

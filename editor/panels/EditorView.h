@@ -13,6 +13,14 @@ class QueldProcessor;
 
 namespace qlui
 {
+// Where the note editor works: the selected track and its idea `act`, both clamped to range.
+struct IdeaRef
+{
+    int track;
+    int idea;
+};
+IdeaRef currentIdea (const QueldProcessor& processor);
+
 // The idea the note editor works on: idea `act` (clamped to 0..3) of the selected track.
 const ql::Clip& currentClip (const QueldProcessor& processor);
 

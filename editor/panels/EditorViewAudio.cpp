@@ -13,18 +13,6 @@ namespace qlui
 {
 namespace
 {
-struct IdeaRef
-{
-    int track;
-    int idea;
-};
-
-IdeaRef currentIdea (const QueldProcessor& p)
-{
-    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
-    return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
-}
-
 juce::Colour alphaOf (juce::Colour c, float a)
 {
     return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));

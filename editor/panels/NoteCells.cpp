@@ -11,18 +11,6 @@ namespace qlui
 {
 namespace
 {
-struct IdeaRef
-{
-    int track;
-    int idea;
-};
-
-IdeaRef currentIdea (const QueldProcessor& p)
-{
-    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
-    return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
-}
-
 const ql::Clip& clipOf (const QueldProcessor& p)
 {
     const auto at = currentIdea (p);

@@ -1,6 +1,7 @@
 #include "editor/panels/TileBar.h"
 
 #include "editor/look/Look.h"
+#include "editor/panels/EditorView.h"
 
 #include "processor/QueldProcessor.h"
 
@@ -64,18 +65,6 @@ void drawExportGlyph (juce::Graphics& g, juce::Rectangle<float> box, juce::Colou
     p.lineTo (cx + 5.5f, cy + 6.5f);
     g.setColour (c);
     g.strokePath (p, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
-struct IdeaRef
-{
-    int track;
-    int idea;
-};
-
-IdeaRef currentIdea (const QueldProcessor& p)
-{
-    const int track = juce::jlimit (0, ql::kNumTracks - 1, p.session.sel);
-    return { track, juce::jlimit (0, ql::kNumIdeas - 1, p.session.tracks[(size_t) track].act) };
 }
 
 const ql::ClipEdit& currentEdit (const QueldProcessor& p)
