@@ -1,8 +1,8 @@
 // Times composing one idea: every style and role at 8 bars, many times, with the style's own
 // progression, and prints the mean time per idea.
-#include "engine/ClipGenerator.h"
-#include "engine/Progressions.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ClipGenerator.h"
+#include "engine/compose/Progressions.h"
+#include "engine/compose/Seeds.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // of a 60 s stereo file. Targets: every render at least 100x faster than real time; the
 // analysis under 1.5 s.
 #include "processor/QueldProcessor.h"
-#include "engine/ReferenceAnalysis.h"
+#include "engine/analysis/ReferenceAnalysis.h"
 
 #include <chrono>
 #include <cmath>

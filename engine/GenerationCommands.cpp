@@ -1,8 +1,8 @@
 #include "engine/GenerationCommands.h"
-#include "engine/ClipGenerator.h"
-#include "engine/Progressions.h"
-#include "engine/PromptParser.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ClipGenerator.h"
+#include "engine/compose/Progressions.h"
+#include "engine/compose/PromptParser.h"
+#include "engine/compose/Seeds.h"
 #include "processor/synth/Presets.h"
 #include "processor/QueldProcessor.h"
 

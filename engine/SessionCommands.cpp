@@ -1,6 +1,6 @@
 #include "engine/SessionCommands.h"
 #include "engine/GenerationCommands.h"
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 #include "processor/QueldProcessor.h"
 
 namespace ql

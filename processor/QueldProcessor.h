@@ -5,8 +5,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/Session.h"
-#include "engine/ListenState.h"
-#include "engine/GenParams.h"
+#include "engine/analysis/ListenState.h"
+#include "engine/compose/GenParams.h"
 #include "processor/PlayState.h"
 #include "processor/synth/Synth.h"
 #include "processor/synth/ChannelStrip.h"

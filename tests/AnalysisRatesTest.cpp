@@ -4,7 +4,7 @@
 #include "tests/TestSupport.h"
 #include "tests/AudioTestFiles.h"
 #include "tests/PlaybackSupport.h"
-#include "engine/ReferenceAnalysis.h"
+#include "engine/analysis/ReferenceAnalysis.h"
 
 #include <cmath>
 #include <complex>

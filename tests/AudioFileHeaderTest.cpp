@@ -3,7 +3,7 @@
 // a restored state naming a sample.
 #include "tests/TestSupport.h"
 #include "tests/AudioTestFiles.h"
-#include "engine/ReferenceAnalysis.h"
+#include "engine/analysis/ReferenceAnalysis.h"
 #include "processor/SampleLibrary.h"
 #include "processor/SampleLoader.h"
 

@@ -1,12 +1,12 @@
 #include "tests/TestSupport.h"
 #include "tests/GeneratorTestSupport.h"
 
-#include "engine/ArpeggioGenerator.h"
-#include "engine/ClipGenerator.h"
-#include "engine/CompingGenerator.h"
-#include "engine/MelodyGenerator.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ArpeggioGenerator.h"
+#include "engine/compose/ClipGenerator.h"
+#include "engine/compose/CompingGenerator.h"
+#include "engine/compose/MelodyGenerator.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 #include <cmath>
 #include <cstdlib>

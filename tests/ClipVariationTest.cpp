@@ -1,11 +1,11 @@
 #include "tests/TestSupport.h"
 #include "tests/GeneratorTestSupport.h"
 
-#include "engine/ClipGenerator.h"
-#include "engine/ClipVariation.h"
+#include "engine/compose/ClipGenerator.h"
+#include "engine/compose/ClipVariation.h"
 #include "engine/GenerationCommands.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 #include "tests/TestSupport.h"
 
-#include "engine/DrumGenerator.h"
-#include "engine/Seeds.h"
+#include "engine/compose/DrumGenerator.h"
+#include "engine/compose/Seeds.h"
 
 #include <cmath>
 #include <cstring>

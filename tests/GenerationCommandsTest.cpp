@@ -1,10 +1,10 @@
 #include "tests/TestSupport.h"
 
-#include "engine/ClipGenerator.h"
+#include "engine/compose/ClipGenerator.h"
 #include "engine/GenerationCommands.h"
-#include "engine/Progressions.h"
-#include "engine/PromptParser.h"
-#include "engine/Seeds.h"
+#include "engine/compose/Progressions.h"
+#include "engine/compose/PromptParser.h"
+#include "engine/compose/Seeds.h"
 
 namespace
 {

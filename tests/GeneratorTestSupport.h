@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/GenParams.h"
+#include "engine/compose/GenParams.h"
 #include "engine/Session.h"
 
 #include <cstdint>

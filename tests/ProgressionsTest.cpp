@@ -1,7 +1,7 @@
 #include "tests/TestSupport.h"
 
-#include "engine/Progressions.h"
-#include "engine/ScaleTheory.h"
+#include "engine/compose/Progressions.h"
+#include "engine/compose/ScaleTheory.h"
 
 #include <set>
 

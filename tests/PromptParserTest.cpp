@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "engine/PromptParser.h"
+#include "engine/compose/PromptParser.h"
 
 namespace
 {

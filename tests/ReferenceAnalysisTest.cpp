@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 #include "tests/AudioTestFiles.h"
-#include "engine/ReferenceAnalysis.h"
+#include "engine/analysis/ReferenceAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

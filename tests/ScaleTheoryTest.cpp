@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 
 using Pitches = std::vector<int>;
 

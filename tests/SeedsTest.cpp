@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "engine/Seeds.h"
+#include "engine/compose/Seeds.h"
 
 
 // Reference values from an independent implementation of the mixing and stream formulas.

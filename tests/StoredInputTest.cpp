@@ -1,7 +1,7 @@
 // Damaged and hostile stored input: XML that JUCE's parser reads only in part, floods of
 // attributes, and prompts far longer than anyone types.
 #include "tests/SessionCompare.h"
-#include "engine/PromptParser.h"
+#include "engine/compose/PromptParser.h"
 #include "engine/SessionFiles.h"
 #include "engine/StoredXml.h"
 

@@ -1,5 +1,5 @@
 #include "editor/face/Content.h"
-#include "editor/face/Logo.h"
+#include "editor/face/paint/Logo.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 

@@ -1,7 +1,7 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentMenus.h"
 #include "editor/QueldEditor.h"
-#include "engine/PromptParser.h"
+#include "engine/compose/PromptParser.h"
 #include "engine/SessionFiles.h"
 #include "processor/QueldProcessor.h"
 

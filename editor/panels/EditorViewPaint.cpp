@@ -4,7 +4,7 @@
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "processor/QueldProcessor.h"
 #include "editor/face/DesktopSeams.h"
 
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 #include "engine/SessionCommands.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tests/TestSupport.h"
 #include "tests/editor/ContentPaintArtefacts.h"
 
-#include "editor/face/Logo.h"
+#include "editor/face/paint/Logo.h"
 
 TEST (ContentPaintLogo, IsOurOwnDrawingAtItsSizeAndShared)
 {

@@ -1,7 +1,7 @@
 #include "tests/editor/PianoRollSupport.h"
 
 #include "editor/panels/EditorView.h"
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 
 using qltest::clip;
 using qltest::note;

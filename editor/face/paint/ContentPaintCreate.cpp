@@ -1,7 +1,7 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentHitTest.h"
-#include "editor/face/ContentPaintSupport.h"
-#include "engine/PromptParser.h"
+#include "editor/face/paint/ContentPaintSupport.h"
+#include "engine/compose/PromptParser.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "editor/face/Content.h"
-#include "editor/face/ContentPaintSupport.h"
+#include "editor/face/paint/ContentPaintSupport.h"
 
 namespace qlui
 {

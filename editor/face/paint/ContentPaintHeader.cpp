@@ -1,6 +1,6 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentHitTest.h"
-#include "editor/face/ContentPaintSupport.h"
+#include "editor/face/paint/ContentPaintSupport.h"
 
 namespace qlui
 {

@@ -1,4 +1,4 @@
-#include "editor/face/ContentPaintSupport.h"
+#include "editor/face/paint/ContentPaintSupport.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "editor/face/Logo.h"
+#include "editor/face/paint/Logo.h"
 
 namespace qlui
 {

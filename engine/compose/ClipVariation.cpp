@@ -1,8 +1,8 @@
-#include "engine/ClipVariation.h"
+#include "engine/compose/ClipVariation.h"
 
 #include "engine/GenerationCommands.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>

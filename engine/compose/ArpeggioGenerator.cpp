@@ -1,8 +1,8 @@
-#include "engine/ArpeggioGenerator.h"
+#include "engine/compose/ArpeggioGenerator.h"
 
-#include "engine/GeneratorSupport.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/GeneratorSupport.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 #include <cmath>
 #include <utility>

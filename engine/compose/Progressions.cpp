@@ -1,7 +1,7 @@
-#include "engine/Progressions.h"
+#include "engine/compose/Progressions.h"
 
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 namespace ql
 {

@@ -1,8 +1,8 @@
-#include "engine/CompingGenerator.h"
+#include "engine/compose/CompingGenerator.h"
 
-#include "engine/GeneratorSupport.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/GeneratorSupport.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 namespace ql
 {

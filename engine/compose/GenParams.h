@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PromptInfo.h"
+#include "engine/compose/PromptInfo.h"
 #include "engine/Session.h"
 
 #include <cstdint>

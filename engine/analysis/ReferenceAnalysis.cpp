@@ -1,5 +1,5 @@
 #include "processor/QueldProcessor.h"
-#include "engine/ReferenceAnalysis.h"
+#include "engine/analysis/ReferenceAnalysis.h"
 #include "processor/AudioFileInput.h"
 
 #include <cmath>

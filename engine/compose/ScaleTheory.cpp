@@ -1,4 +1,4 @@
-#include "engine/ScaleTheory.h"
+#include "engine/compose/ScaleTheory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/DrumGenerator.h"
+#include "engine/compose/DrumGenerator.h"
 
-#include "engine/Seeds.h"
+#include "engine/compose/Seeds.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DrumPatterns.h"
-#include "engine/GenParams.h"
+#include "engine/compose/DrumPatterns.h"
+#include "engine/compose/GenParams.h"
 #include "engine/Session.h"
 
 namespace ql

@@ -1,4 +1,4 @@
-#include "engine/DrumPatterns.h"
+#include "engine/compose/DrumPatterns.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/GenParams.h"
-#include "engine/ScaleTheory.h"
+#include "engine/compose/GenParams.h"
+#include "engine/compose/ScaleTheory.h"
 #include "engine/Session.h"
 
 #include <algorithm>

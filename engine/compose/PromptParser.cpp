@@ -1,4 +1,4 @@
-#include "engine/PromptParser.h"
+#include "engine/compose/PromptParser.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
-#include "engine/GenParams.h"
+#include "engine/compose/GenParams.h"
 
-#include "engine/Seeds.h"
+#include "engine/compose/Seeds.h"
 
 namespace ql
 {

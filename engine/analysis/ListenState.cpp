@@ -1,5 +1,5 @@
-#include "engine/ListenState.h"
-#include "engine/ScaleTheory.h"
+#include "engine/analysis/ListenState.h"
+#include "engine/compose/ScaleTheory.h"
 #include "processor/QueldProcessor.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "engine/MelodyGenerator.h"
+#include "engine/compose/MelodyGenerator.h"
 
-#include "engine/GeneratorSupport.h"
-#include "engine/ScaleTheory.h"
+#include "engine/compose/GeneratorSupport.h"
+#include "engine/compose/ScaleTheory.h"
 
 #include <cmath>
 #include <cstdlib>

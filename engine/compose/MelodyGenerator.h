@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/GenParams.h"
-#include "engine/Seeds.h"
+#include "engine/compose/GenParams.h"
+#include "engine/compose/Seeds.h"
 #include "engine/Session.h"
 
 #include <vector>

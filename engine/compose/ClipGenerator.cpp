@@ -1,13 +1,13 @@
-#include "engine/ClipGenerator.h"
+#include "engine/compose/ClipGenerator.h"
 
-#include "engine/ArpeggioGenerator.h"
-#include "engine/CompingGenerator.h"
-#include "engine/DrumGenerator.h"
-#include "engine/DrumPatterns.h"
-#include "engine/GeneratorSupport.h"
-#include "engine/MelodyGenerator.h"
-#include "engine/ScaleTheory.h"
-#include "engine/Seeds.h"
+#include "engine/compose/ArpeggioGenerator.h"
+#include "engine/compose/CompingGenerator.h"
+#include "engine/compose/DrumGenerator.h"
+#include "engine/compose/DrumPatterns.h"
+#include "engine/compose/GeneratorSupport.h"
+#include "engine/compose/MelodyGenerator.h"
+#include "engine/compose/ScaleTheory.h"
+#include "engine/compose/Seeds.h"
 
 #include <algorithm>
 #include <cmath>
