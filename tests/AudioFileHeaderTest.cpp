@@ -169,17 +169,7 @@ bool allFinite (const juce::AudioBuffer<float>& b)
     return true;
 }
 
-struct LibraryFolder : ::testing::Test
-{
-    void SetUp() override
-    {
-        qltest::freshUserData();
-        root = ql::libraryFolder();
-        root.deleteRecursively();
-    }
-    void TearDown() override { root.deleteRecursively(); }
-    juce::File root;
-};
+using LibraryFolder = qltest::EmptyLibrary;
 }
 
 TEST (AudioFileHeaders, ExtremeHeadersAreRefusedQuicklyAsReferenceAndSample)

@@ -10,23 +10,16 @@ namespace
 using qltest::note;
 using qltest::clip;
 
-struct Export : ::testing::Test
+struct Export : qltest::PlainSessionProcessor
 {
     void SetUp() override
     {
-        qltest::freshUserData();
-        p = std::make_unique<QueldProcessor>();
-        p->hostTempoValid = false;
-        p->session = ql::Session();
-        p->session.keyAuto = false;
-        p->session.bpmAuto = false;
-        p->session.bpm = 120.0;
+        PlainSessionProcessor::SetUp();
         folder = qltest::scratchFolder ("export");
         folder.deleteRecursively();
     }
     void TearDown() override { folder.deleteRecursively(); }
 
-    std::unique_ptr<QueldProcessor> p;
     juce::File folder;
 };
 

@@ -255,22 +255,15 @@ void expectNotesOfTheIdea (const ReadBack& r, const std::vector<PlayedNote>& pla
     EXPECT_GE (r.notes.size(), expected) << where;
 }
 
-struct MidiPairing : ::testing::Test
+struct MidiPairing : qltest::PlainSessionProcessor
 {
     void SetUp() override
     {
-        qltest::freshUserData();
-        p = std::make_unique<QueldProcessor>();
-        p->hostTempoValid = false;
-        p->session = ql::Session();
-        p->session.keyAuto = false;
-        p->session.bpmAuto = false;
-        p->session.bpm = 120.0;
+        PlainSessionProcessor::SetUp();
         folder = qltest::scratchFolder ("midi-pairing");
     }
     void TearDown() override { folder.deleteRecursively(); }
 
-    std::unique_ptr<QueldProcessor> p;
     juce::File folder;
 };
 }

@@ -9,17 +9,7 @@ void touch (const juce::File& f)
     f.replaceWithText ("x");
 }
 
-struct SoundSources : ::testing::Test
-{
-    void SetUp() override
-    {
-        qltest::freshUserData();
-        root = ql::libraryFolder();
-        root.deleteRecursively();
-    }
-    void TearDown() override { root.deleteRecursively(); }
-    juce::File root;
-};
+using SoundSources = qltest::EmptyLibrary;
 }
 
 TEST_F (SoundSources, GuitarListHasPresetsThenCategories)

@@ -7,16 +7,6 @@
 
 namespace
 {
-juce::File hostPath (const juce::String& posixPath)
-{
-#ifdef _WIN32
-    // Wine maps the build machine's root to drive Z:.
-    return juce::File ("Z:" + posixPath.replaceCharacter ('/', '\\'));
-#else
-    return juce::File (posixPath);
-#endif
-}
-
 // Decodes a C++ string literal body (escapes \xNN, \", \\, \n, \t; adjacent-literal splits
 // already joined) into UTF-8 text.
 juce::String decodeLiteral (const std::string& body)
@@ -67,7 +57,7 @@ juce::String outlineOf (juce::Typeface& typeface, juce::juce_wchar c)
 std::vector<std::pair<juce::String, juce::String>> editorLiterals()
 {
     std::vector<std::pair<juce::String, juce::String>> result;
-    const auto root = hostPath (QUELD_SOURCE_DIR).getChildFile ("editor");
+    const auto root = qltest::hostPath (QUELD_SOURCE_DIR).getChildFile ("editor");
     const std::regex literal (R"re("((?:[^"\\\n]|\\.)*)")re");
     const std::regex joined (R"re("\s*")re"); // "\xc3\x81" "CIDO" is one literal
 

@@ -5,15 +5,6 @@
 
 namespace
 {
-juce::File hostPath (const juce::String& posixPath)
-{
-#ifdef _WIN32
-    return juce::File ("Z:" + posixPath.replaceCharacter ('/', '\\'));
-#else
-    return juce::File (posixPath);
-#endif
-}
-
 // Ink bounds of everything drawn (alpha above a threshold).
 juce::Rectangle<int> inkBounds (const juce::Image& image)
 {
@@ -50,7 +41,7 @@ TEST (LookFonts, PoppinsIsCompiledInByteForByte)
     for (const auto& row : rows)
     {
         juce::MemoryBlock original;
-        ASSERT_TRUE (hostPath (QUELD_FONT_DIR).getChildFile (row.file).loadFileAsData (original)) << row.file;
+        ASSERT_TRUE (qltest::hostPath (QUELD_FONT_DIR).getChildFile (row.file).loadFileAsData (original)) << row.file;
         ASSERT_EQ ((size_t) row.size, original.getSize()) << row.file;
         EXPECT_EQ (std::memcmp (original.getData(), row.data, original.getSize()), 0) << row.file;
         // The TrueType header, and no system font in between.

@@ -82,17 +82,11 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b)
 
 // The processor with a known session of used ideas and the editor context on it; the desktop's
 // menus, reveals and drags are captured instead of shown.
-struct PanelFixture : ::testing::Test
+struct PanelFixture : PlainSessionProcessor
 {
     void SetUp() override
     {
-        freshUserData();
-        p = std::make_unique<QueldProcessor>();
-        p->hostTempoValid = false;
-        p->session = ql::Session();
-        p->session.keyAuto = false;
-        p->session.bpmAuto = false;
-        p->session.bpm = 120.0;
+        PlainSessionProcessor::SetUp();
         p->undoStack.clear();
         p->redoStack.clear();
 
@@ -143,7 +137,6 @@ struct PanelFixture : ::testing::Test
         return items;
     }
 
-    std::unique_ptr<QueldProcessor> p;
     qlui::UiContext ui;
     int changes = 0;
     std::vector<juce::PopupMenu> shownMenus;
