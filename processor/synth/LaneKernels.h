@@ -248,6 +248,61 @@ QL_LANE vf polyBlepInverse (vf t, vf dt, vf inverseDt)
     return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
 }
 
+// Whether any lane of a mask is set.
+QL_LANE bool anyLane (vi mask)
+{
+    long long words[W / 2];
+    __builtin_memcpy (words, &mask, sizeof mask);
+    long long any = 0;
+    for (int k = 0; k < W / 2; ++k)
+        any |= words[k];
+    return any != 0;
+}
+
+// The envelopes of the lanes (Envelope's stages, one per lane), stepped as getNextSample steps
+// them: each sample adds the stage's rate and clamps the value into the stage's bounds, which
+// gives the stage's end value where the stage ends; a stage ends where the value reaches its
+// limits, which is rare enough to take a branch.
+struct SawEnvelopes
+{
+    vi stage;
+    vf value, attackRate, decayRate, releaseRate, sustain;
+    vf delta, low, high, endLow, endHigh;
+
+    QL_LANE void setBounds()
+    {
+        const vf inf = splat (__builtin_inff());
+        const vi isAttack = stage == 1, isDecay = stage == 2, isSustain = stage == 3, isRelease = stage == 4;
+        delta = isAttack != 0 ? attackRate : (isDecay != 0 ? -decayRate : (isRelease != 0 ? -releaseRate : vf {}));
+        low = isAttack != 0 ? -inf : ((isDecay != 0 || isSustain != 0) ? sustain : vf {});
+        high = isAttack != 0 ? splat (1.0f) : (isSustain != 0 ? sustain : ((isDecay != 0 || isRelease != 0) ? inf : vf {}));
+        endLow = isDecay != 0 ? sustain : (isRelease != 0 ? vf {} : -inf);
+        endHigh = isAttack != 0 ? splat (1.0f) : inf;
+    }
+
+    // The next value of every lane; ends the stages that reach their limits (an attack at the top
+    // is recorded in top, a release at the bottom ends the lane at sample i).
+    QL_LANE vf next (int i, int n, vi& endAt, vi& top)
+    {
+        vf v = value + delta;
+        v = v < low ? low : v;
+        v = v > high ? high : v;
+        value = v;
+        const vi ends = v <= endLow || v >= endHigh;
+        if (__builtin_expect (anyLane (ends), 0))
+        {
+            top = (ends != 0 && stage == 1) ? splatInt (1) : top;
+            markEnd (endAt, ends != 0 && stage == 4, i, n);
+            const vi toDecay = splatInt (2), toSustain = splatInt (3);
+            const vi afterAttack = decayRate > 0.0f ? toDecay : toSustain;
+            const vi following = stage == 1 ? afterAttack : (stage == 2 ? toSustain : vi {});
+            stage = ends != 0 ? following : stage;
+            setBounds();
+        }
+        return v;
+    }
+};
+
 template <int Saws>
 void superSawRun (SawLanes& s, LaneOutput& out, int h)
 {
@@ -268,8 +323,21 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
     vf ic1L = load (s.ic1Left + h), ic2L = load (s.ic2Left + h), ic1R = load (s.ic1Right + h), ic2R = load (s.ic2Right + h);
     const vi offset = loadInt (s.updateOffset + h);
     const vf level = load (s.level + h);
-    const vi held = loadInt (s.envHeld + h);
-    const vf heldValue = load (s.envHeldValue + h);
+
+    // A sustained envelope is a plain gain for the chunk and keeps its value (as applying it to
+    // a block does); an idle one gives 0 and ends its lane at once.
+    SawEnvelopes e;
+    e.stage = loadInt (s.envStage + h);
+    e.value = load (s.envValue + h);
+    e.attackRate = load (s.attackRate + h);
+    e.decayRate = load (s.decayRate + h);
+    e.releaseRate = load (s.releaseRate + h);
+    e.sustain = load (s.sustainLevel + h);
+    const vi held = e.stage == 3 || e.stage == 0;
+    const vf heldValue = e.value;
+    e.setBounds();
+    vi endAt = e.stage == 0 ? vi {} : splatInt (s.n);
+    vi top {};
 
     // The chunk samples at which some lane takes new filter gains.
     bool updates[16] {};
@@ -303,7 +371,7 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
                 g[j] = update != 0 ? load (fresh[j] + h) : g[j];
         }
 
-        const vf scale = (held != 0 ? heldValue : load (s.env[i] + h)) * level;
+        const vf scale = e.next (i, s.n, endAt, top) * level;
         // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
         const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
         ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
@@ -324,7 +392,10 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
     store (s.ic2Left + h, ic2L);
     store (s.ic1Right + h, ic1R);
     store (s.ic2Right + h, ic2R);
-    storeInt (out.endAt + h, splatInt (s.n));
+    storeInt (s.envStage + h, e.stage);
+    store (s.envValue + h, held != 0 ? heldValue : e.value);
+    storeInt (s.envTop + h, top);
+    storeInt (out.endAt + h, endAt);
 }
 
 void superSaw (SawLanes& s, LaneOutput& out, int h)
@@ -792,9 +863,9 @@ void mixAll (LaneMix& m, const LaneOutput& out, float* left, float* right)
     for (int h = 0; h < kLanes; h += W)
         mix (m, out, left, right, h);
 }
-void superSawPitchAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawPitch (s, h); }
-void superSawGainsAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawGains (s, h); }
-void superSawAll (SawLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) superSaw (s, out, h); }
+void superSawPitchAll (SawLanes& s) { for (int h = 0; h < s.count; h += W) superSawPitch (s, h); }
+void superSawGainsAll (SawLanes& s) { for (int h = 0; h < s.count; h += W) superSawGains (s, h); }
+void superSawAll (SawLanes& s, LaneOutput& out) { for (int h = 0; h < s.count; h += W) superSaw (s, out, h); }
 void fmAll (FmLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) fm (s, out, h); }
 void feltPianoAll (PianoLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) feltPiano (s, out, h); }
 void vocalAll (VocalLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) vocal (s, out, h); }
