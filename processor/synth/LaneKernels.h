@@ -376,7 +376,10 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
             F ph = phase[j] + inc;
             ph = ph >= 1.0f ? ph - 1.0f : ph;
             phase[j] = ph;
-            const F saw = 2.0f * ph - 1.0f - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
+            // The correction is 0 away from the wrap, where most samples of every lane are.
+            F saw = 2.0f * ph - 1.0f;
+            if (anyLane (ph < inc || ph > 1.0f - inc))
+                saw = saw - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
             const float toLeft = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.8f : 0.35f);
             const float toRight = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.35f : 0.8f);
             sumL += toLeft * saw;
