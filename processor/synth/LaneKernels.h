@@ -166,40 +166,6 @@ QL_LANE void markEnd (vi& endAt, vi condition, int i, int n)
     endAt = (condition != 0 && endAt == n) ? splatInt (i) : endAt;
 }
 
-void superSawPitch (SawLanes& s, int h)
-{
-    vd c = loadDouble (s.vibrato.c + h), sn = loadDouble (s.vibrato.s + h);
-    const vd rc = loadDouble (s.vibrato.rc + h), rs = loadDouble (s.vibrato.rs + h);
-    const vf from = load (s.vibratoFrom + h);
-    const float isr = s.inverseSampleRate;
-    const vf settledConst = load (s.settledConst + h);
-    const bool glides = s.anyGlide;
-
-    if (! s.anyVibrato)
-    {
-        // No lane takes vibrato (its preset has none): the rotors are never read.
-        for (int i = 0; i < s.n; ++i)
-        {
-            store (s.perSampleStep[i] + h, (glides ? load (s.settledHz[i] + h) : settledConst) * isr);
-            store (s.vibratoValue[i] + h, vf {});
-        }
-        return;
-    }
-
-    for (int i = 0; i < s.n; ++i)
-    {
-        const vf wave = nextRotor (c, sn, rc, rs);
-        const vf vibrato = splat ((float) i) >= from ? 0.06f * wave : vf {};
-        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
-        const vf f = (glides ? load (s.settledHz[i] + h) : settledConst) * exp2Small (vibrato * (1.0f / 12.0f));
-        store (s.perSampleStep[i] + h, f * isr);
-        store (s.vibratoValue[i] + h, vibrato);
-    }
-
-    storeDouble (s.vibrato.c + h, c);
-    storeDouble (s.vibrato.s + h, sn);
-}
-
 // tan x for 0 < x < pi / 2, from the sine and cosine polynomials of sinOf.
 QL_LANE vf tanOf (vf x)
 {
@@ -247,6 +213,79 @@ template <typename V, typename T>
 QL_LANE V loadAs (const T* p) { V v; __builtin_memcpy (&v, p, sizeof v); return v; }
 template <typename V, typename T>
 QL_LANE void storeAs (T* p, V v) { __builtin_memcpy (p, &v, sizeof v); }
+
+// exp2Small on either width.
+template <typename F>
+QL_LANE F exp2SmallOf (F x)
+{
+    const F y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+}
+
+// The vibrato rotors of a whole vector of lanes, and of half a vector on the wide path.
+struct SawRotors
+{
+    vd c, sn, rc, rs;
+    SawRotors (const RotorLanes& r, int h)
+        : c (loadDouble (r.c + h)), sn (loadDouble (r.s + h)), rc (loadDouble (r.rc + h)), rs (loadDouble (r.rs + h)) {}
+    QL_LANE vf next() { return nextRotor (c, sn, rc, rs); }
+    void storeTo (RotorLanes& r, int h) const
+    {
+        storeDouble (r.c + h, c);
+        storeDouble (r.s + h, sn);
+    }
+};
+
+#if LANE_BYTES == 32
+struct SawRotorsHalf
+{
+    vdh c, sn, rc, rs;
+    SawRotorsHalf (const RotorLanes& r, int h)
+        : c (loadAs<vdh> (r.c + h)), sn (loadAs<vdh> (r.s + h)), rc (loadAs<vdh> (r.rc + h)), rs (loadAs<vdh> (r.rs + h)) {}
+    QL_LANE vfq next()
+    {
+        rotorStep (c, sn, rc, rs);
+        return __builtin_convertvector (sn, vfq);
+    }
+    void storeTo (RotorLanes& r, int h) const
+    {
+        storeAs (r.c + h, c);
+        storeAs (r.s + h, sn);
+    }
+};
+#endif
+
+template <typename F, typename Rotors>
+void superSawPitch (SawLanes& s, int h)
+{
+    const F from = loadAs<F> (s.vibratoFrom + h);
+    const float isr = s.inverseSampleRate;
+    const F settledConst = loadAs<F> (s.settledConst + h);
+    const bool glides = s.anyGlide;
+
+    if (! s.anyVibrato)
+    {
+        // No lane takes vibrato (its preset has none): the rotors are never read.
+        for (int i = 0; i < s.n; ++i)
+        {
+            storeAs (s.perSampleStep[i] + h, (glides ? loadAs<F> (s.settledHz[i] + h) : settledConst) * isr);
+            storeAs (s.vibratoValue[i] + h, F {});
+        }
+        return;
+    }
+
+    Rotors rotors (s.vibrato, h);
+    for (int i = 0; i < s.n; ++i)
+    {
+        const F wave = rotors.next();
+        const F vibrato = (F {} + (float) i) >= from ? 0.06f * wave : F {};
+        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
+        const F f = (glides ? loadAs<F> (s.settledHz[i] + h) : settledConst) * exp2SmallOf (vibrato * (1.0f / 12.0f));
+        storeAs (s.perSampleStep[i] + h, f * isr);
+        storeAs (s.vibratoValue[i] + h, vibrato);
+    }
+    rotors.storeTo (s.vibrato, h);
+}
 
 // polyBlep (t, dt) given 1 / dt: a multiplication where the scalar voice divides (a rounding
 // apart), so that a sample of five saws takes one division instead of five.
@@ -887,7 +926,15 @@ void mixAll (LaneMix& m, const LaneOutput& out, float* left, float* right)
     for (int h = 0; h < kLanes; h += W)
         mix (m, out, left, right, h);
 }
-void superSawPitchAll (SawLanes& s) { for (int h = 0; h < s.count; h += W) superSawPitch (s, h); }
+void superSawPitchAll (SawLanes& s)
+{
+#if LANE_BYTES == 32
+    if (s.count <= 4)
+        return superSawPitch<vfq, SawRotorsHalf> (s, 0);
+#endif
+    for (int h = 0; h < s.count; h += W)
+        superSawPitch<vf, SawRotors> (s, h);
+}
 void superSawGainsAll (SawLanes& s) { for (int h = 0; h < s.count; h += W) superSawGains (s, h); }
 void superSawAll (SawLanes& s, LaneOutput& out)
 {
