@@ -299,17 +299,16 @@ QL_LANE F polyBlepInverse (F t, F dt, F inverseDt)
     return low != 0 ? rising : (t > 1.0f - dt ? falling : F {});
 }
 
-// Whether any lane of a mask is set.
+// Whether any lane of a mask is set: the sign bits of its lanes, gathered in one instruction.
 template <typename I>
 QL_LANE bool anyLane (I mask)
 {
-    constexpr unsigned words = (unsigned) (sizeof (I) / 8);
-    long long w[words];
-    __builtin_memcpy (w, &mask, sizeof mask);
-    long long any = 0;
-    for (unsigned k = 0; k < words; ++k)
-        any |= w[k];
-    return any != 0;
+#if LANE_BYTES == 32
+    if constexpr (sizeof (I) == 32)
+        return __builtin_ia32_movmskps256 ((vf) mask) != 0;
+    else
+#endif
+        return __builtin_ia32_movmskps ((vfq) mask) != 0;
 }
 
 // The envelopes of the lanes (Envelope's stages, one per lane), stepped as getNextSample steps
