@@ -166,40 +166,6 @@ QL_LANE void markEnd (vi& endAt, vi condition, int i, int n)
     endAt = (condition != 0 && endAt == n) ? splatInt (i) : endAt;
 }
 
-void superSawPitch (SawLanes& s, int h)
-{
-    vd c = loadDouble (s.vibrato.c + h), sn = loadDouble (s.vibrato.s + h);
-    const vd rc = loadDouble (s.vibrato.rc + h), rs = loadDouble (s.vibrato.rs + h);
-    const vf from = load (s.vibratoFrom + h);
-    const float isr = s.inverseSampleRate;
-    const vf settledConst = load (s.settledConst + h);
-    const bool glides = s.anyGlide;
-
-    if (! s.anyVibrato)
-    {
-        // No lane takes vibrato (its preset has none): the rotors are never read.
-        for (int i = 0; i < s.n; ++i)
-        {
-            store (s.perSampleStep[i] + h, (glides ? load (s.settledHz[i] + h) : settledConst) * isr);
-            store (s.vibratoValue[i] + h, vf {});
-        }
-        return;
-    }
-
-    for (int i = 0; i < s.n; ++i)
-    {
-        const vf wave = nextRotor (c, sn, rc, rs);
-        const vf vibrato = splat ((float) i) >= from ? 0.06f * wave : vf {};
-        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
-        const vf f = (glides ? load (s.settledHz[i] + h) : settledConst) * exp2Small (vibrato * (1.0f / 12.0f));
-        store (s.perSampleStep[i] + h, f * isr);
-        store (s.vibratoValue[i] + h, vibrato);
-    }
-
-    storeDouble (s.vibrato.c + h, c);
-    storeDouble (s.vibrato.s + h, sn);
-}
-
 // tan x for 0 < x < pi / 2, from the sine and cosine polynomials of sinOf.
 QL_LANE vf tanOf (vf x)
 {
@@ -237,39 +203,199 @@ void superSawGains (SawLanes& s, int h)
     }
 }
 
-// polyBlep (t, dt) given 1 / dt: a multiplication where the scalar voice divides (a rounding
-// apart), so that a sample of five saws takes one division instead of five.
-QL_LANE vf polyBlepInverse (vf t, vf dt, vf inverseDt)
+// The saw kernels run on whole vectors (F = vf) and, on the wide path, also on half vectors
+// (F = vfq) for groups of up to four voices, which would leave half of every vector idle.
+typedef float vfq __attribute__ ((vector_size (16)));
+
+template <typename F> using IntsOf = decltype (F {} < F {});
+
+template <typename V, typename T>
+QL_LANE V loadAs (const T* p) { V v; __builtin_memcpy (&v, p, sizeof v); return v; }
+template <typename V, typename T>
+QL_LANE void storeAs (T* p, V v) { __builtin_memcpy (p, &v, sizeof v); }
+
+// exp2Small on either width.
+template <typename F>
+QL_LANE F exp2SmallOf (F x)
 {
-    const vi low = t < dt;
-    const vf u = (low != 0 ? t : t - 1.0f) * inverseDt;
-    const vf rising = u + u - u * u - 1.0f;
-    const vf falling = u * u + u + u + 1.0f;
-    return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
+    const F y = x * 0.6931471806f;
+    return 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
 }
 
-template <int Saws>
+// The vibrato rotors of a whole vector of lanes, and of half a vector on the wide path.
+struct SawRotors
+{
+    vd c, sn, rc, rs;
+    SawRotors (const RotorLanes& r, int h)
+        : c (loadDouble (r.c + h)), sn (loadDouble (r.s + h)), rc (loadDouble (r.rc + h)), rs (loadDouble (r.rs + h)) {}
+    QL_LANE vf next() { return nextRotor (c, sn, rc, rs); }
+    void storeTo (RotorLanes& r, int h) const
+    {
+        storeDouble (r.c + h, c);
+        storeDouble (r.s + h, sn);
+    }
+};
+
+#if LANE_BYTES == 32
+struct SawRotorsHalf
+{
+    vdh c, sn, rc, rs;
+    SawRotorsHalf (const RotorLanes& r, int h)
+        : c (loadAs<vdh> (r.c + h)), sn (loadAs<vdh> (r.s + h)), rc (loadAs<vdh> (r.rc + h)), rs (loadAs<vdh> (r.rs + h)) {}
+    QL_LANE vfq next()
+    {
+        rotorStep (c, sn, rc, rs);
+        return __builtin_convertvector (sn, vfq);
+    }
+    void storeTo (RotorLanes& r, int h) const
+    {
+        storeAs (r.c + h, c);
+        storeAs (r.s + h, sn);
+    }
+};
+#endif
+
+template <typename F, typename Rotors>
+void superSawPitch (SawLanes& s, int h)
+{
+    const F from = loadAs<F> (s.vibratoFrom + h);
+    const float isr = s.inverseSampleRate;
+    const F settledConst = loadAs<F> (s.settledConst + h);
+    const bool glides = s.anyGlide;
+
+    if (! s.anyVibrato)
+    {
+        // No lane takes vibrato (its preset has none): the rotors are never read.
+        for (int i = 0; i < s.n; ++i)
+        {
+            storeAs (s.perSampleStep[i] + h, (glides ? loadAs<F> (s.settledHz[i] + h) : settledConst) * isr);
+            storeAs (s.vibratoValue[i] + h, F {});
+        }
+        return;
+    }
+
+    Rotors rotors (s.vibrato, h);
+    for (int i = 0; i < s.n; ++i)
+    {
+        const F wave = rotors.next();
+        const F vibrato = (F {} + (float) i) >= from ? 0.06f * wave : F {};
+        // exp2Small (0) is exactly 1: a lane without vibrato keeps its settled frequency.
+        const F f = (glides ? loadAs<F> (s.settledHz[i] + h) : settledConst) * exp2SmallOf (vibrato * (1.0f / 12.0f));
+        storeAs (s.perSampleStep[i] + h, f * isr);
+        storeAs (s.vibratoValue[i] + h, vibrato);
+    }
+    rotors.storeTo (s.vibrato, h);
+}
+
+// polyBlep (t, dt) given 1 / dt: a multiplication where the scalar voice divides (a rounding
+// apart), so that a sample of five saws takes one division instead of five.
+template <typename F>
+QL_LANE F polyBlepInverse (F t, F dt, F inverseDt)
+{
+    const IntsOf<F> low = t < dt;
+    const F u = (low != 0 ? t : t - 1.0f) * inverseDt;
+    const F rising = u + u - u * u - 1.0f;
+    const F falling = u * u + u + u + 1.0f;
+    return low != 0 ? rising : (t > 1.0f - dt ? falling : F {});
+}
+
+// Whether any lane of a mask is set: the sign bits of its lanes, gathered in one instruction.
+template <typename I>
+QL_LANE bool anyLane (I mask)
+{
+#if LANE_BYTES == 32
+    if constexpr (sizeof (I) == 32)
+        return __builtin_ia32_movmskps256 ((vf) mask) != 0;
+    else
+#endif
+        return __builtin_ia32_movmskps ((vfq) mask) != 0;
+}
+
+// The envelopes of the lanes (Envelope's stages, one per lane), stepped as getNextSample steps
+// them: each sample adds the stage's rate and clamps the value into the stage's bounds, which
+// gives the stage's end value where the stage ends; a stage ends where the value reaches its
+// limits, which is rare enough to take a branch.
+template <typename F>
+struct SawEnvelopes
+{
+    using I = IntsOf<F>;
+    I stage;
+    F value, attackRate, decayRate, releaseRate, sustain;
+    F delta, low, high, endLow, endHigh;
+
+    QL_LANE void setBounds()
+    {
+        const F inf = F {} + __builtin_inff();
+        const F one = F {} + 1.0f;
+        const I isAttack = stage == 1, isDecay = stage == 2, isSustain = stage == 3, isRelease = stage == 4;
+        delta = isAttack != 0 ? attackRate : (isDecay != 0 ? -decayRate : (isRelease != 0 ? -releaseRate : F {}));
+        low = isAttack != 0 ? -inf : ((isDecay != 0 || isSustain != 0) ? sustain : F {});
+        high = isAttack != 0 ? one : (isSustain != 0 ? sustain : ((isDecay != 0 || isRelease != 0) ? inf : F {}));
+        endLow = isDecay != 0 ? sustain : (isRelease != 0 ? F {} : -inf);
+        endHigh = isAttack != 0 ? one : inf;
+    }
+
+    // The next value of every lane; ends the stages that reach their limits (an attack at the top
+    // is recorded in top, a release at the bottom ends the lane at sample i).
+    QL_LANE F next (int i, int n, I& endAt, I& top)
+    {
+        F v = value + delta;
+        v = v < low ? low : v;
+        v = v > high ? high : v;
+        value = v;
+        const I ends = v <= endLow || v >= endHigh;
+        if (__builtin_expect (anyLane (ends), 0))
+        {
+            top = (ends != 0 && stage == 1) ? I {} + 1 : top;
+            endAt = (ends != 0 && stage == 4 && endAt == n) ? I {} + i : endAt;
+            const I toDecay = I {} + 2, toSustain = I {} + 3;
+            const I afterAttack = decayRate > 0.0f ? toDecay : toSustain;
+            const I following = stage == 1 ? afterAttack : (stage == 2 ? toSustain : I {});
+            stage = ends != 0 ? following : stage;
+            setBounds();
+        }
+        return v;
+    }
+};
+
+template <int Saws, typename F>
 void superSawRun (SawLanes& s, LaneOutput& out, int h)
 {
+    using I = IntsOf<F>;
+
     // Every lane of a group has Saws saws: their shares of the two sums are constants (one saw
     // takes both whole, else even saws lean left and odd ones right), which leaves the
     // registers to the phases.
-    vf phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots];
+    F phase[kSawSlots], ratio[kSawSlots], inverseRatio[kSawSlots];
     for (int j = 0; j < Saws; ++j)
     {
-        phase[j] = load (s.phase[j] + h);
-        ratio[j] = load (s.ratio[j] + h);
-        inverseRatio[j] = load (s.inverseRatio[j] + h);
+        phase[j] = loadAs<F> (s.phase[j] + h);
+        ratio[j] = loadAs<F> (s.ratio[j] + h);
+        inverseRatio[j] = loadAs<F> (s.inverseRatio[j] + h);
     }
 
-    vf g[6];
+    F g[6];
     for (int j = 0; j < 6; ++j)
-        g[j] = load (s.gains[j] + h);
-    vf ic1L = load (s.ic1Left + h), ic2L = load (s.ic2Left + h), ic1R = load (s.ic1Right + h), ic2R = load (s.ic2Right + h);
-    const vi offset = loadInt (s.updateOffset + h);
-    const vf level = load (s.level + h);
-    const vi held = loadInt (s.envHeld + h);
-    const vf heldValue = load (s.envHeldValue + h);
+        g[j] = loadAs<F> (s.gains[j] + h);
+    F ic1L = loadAs<F> (s.ic1Left + h), ic2L = loadAs<F> (s.ic2Left + h);
+    F ic1R = loadAs<F> (s.ic1Right + h), ic2R = loadAs<F> (s.ic2Right + h);
+    const I offset = loadAs<I> (s.updateOffset + h);
+    const F level = loadAs<F> (s.level + h);
+
+    // A sustained envelope is a plain gain for the chunk and keeps its value (as applying it to
+    // a block does); an idle one gives 0 and ends its lane at once.
+    SawEnvelopes<F> e;
+    e.stage = loadAs<I> (s.envStage + h);
+    e.value = loadAs<F> (s.envValue + h);
+    e.attackRate = loadAs<F> (s.attackRate + h);
+    e.decayRate = loadAs<F> (s.decayRate + h);
+    e.releaseRate = loadAs<F> (s.releaseRate + h);
+    e.sustain = loadAs<F> (s.sustainLevel + h);
+    const I held = e.stage == 3 || e.stage == 0;
+    const F heldValue = e.value;
+    e.setBounds();
+    I endAt = e.stage == 0 ? I {} : I {} + s.n;
+    I top {};
 
     // The chunk samples at which some lane takes new filter gains.
     bool updates[16] {};
@@ -279,16 +405,19 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
 
     for (int i = 0; i < s.n; ++i)
     {
-        const vf step = load (s.perSampleStep[i] + h);
-        const vf inverseStep = 1.0f / step;
-        vf sumL {}, sumR {};
+        const F step = loadAs<F> (s.perSampleStep[i] + h);
+        const F inverseStep = 1.0f / step;
+        F sumL {}, sumR {};
         for (int j = 0; j < Saws; ++j)
         {
-            const vf inc = step * ratio[j];
-            vf ph = phase[j] + inc;
+            const F inc = step * ratio[j];
+            F ph = phase[j] + inc;
             ph = ph >= 1.0f ? ph - 1.0f : ph;
             phase[j] = ph;
-            const vf saw = 2.0f * ph - 1.0f - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
+            // The correction is 0 away from the wrap, where most samples of every lane are.
+            F saw = 2.0f * ph - 1.0f;
+            if (anyLane (ph < inc || ph > 1.0f - inc))
+                saw = saw - polyBlepInverse (ph, inc, inverseStep * inverseRatio[j]);
             const float toLeft = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.8f : 0.35f);
             const float toRight = Saws == 1 ? 1.0f : ((j & 1) == 0 ? 0.35f : 0.8f);
             sumL += toLeft * saw;
@@ -297,47 +426,51 @@ void superSawRun (SawLanes& s, LaneOutput& out, int h)
 
         if (updates[i & 15])
         {
-            const vi update = offset == splatInt (i & 15);
+            const I update = offset == (i & 15);
             const float (&fresh)[6][kLanes] = s.newGains[i >> 4];
             for (int j = 0; j < 6; ++j)
-                g[j] = update != 0 ? load (fresh[j] + h) : g[j];
+                g[j] = update != 0 ? loadAs<F> (fresh[j] + h) : g[j];
         }
 
-        const vf scale = (held != 0 ? heldValue : load (s.env[i] + h)) * level;
+        const F scale = e.next (i, s.n, endAt, top) * level;
         // Svf::processLowPass on both sides: gains low1, low2, lowX, band1, band2, bandX.
-        const vf m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
+        const F m2L = g[0] * ic1L + g[1] * ic2L + g[2] * sumL;
         ic1L = g[3] * ic1L + g[4] * ic2L + g[5] * sumL;
         ic2L = 2.0f * m2L - ic2L;
-        const vf m2R = g[0] * ic1R + g[1] * ic2R + g[2] * sumR;
+        const F m2R = g[0] * ic1R + g[1] * ic2R + g[2] * sumR;
         ic1R = g[3] * ic1R + g[4] * ic2R + g[5] * sumR;
         ic2R = 2.0f * m2R - ic2R;
 
-        store (out.right[i] + h, m2R * scale);
-        store (out.left[i] + h, m2L * scale);
+        storeAs (out.right[i] + h, m2R * scale);
+        storeAs (out.left[i] + h, m2L * scale);
     }
 
     for (int j = 0; j < Saws; ++j)
-        store (s.phase[j] + h, phase[j]);
+        storeAs (s.phase[j] + h, phase[j]);
     for (int j = 0; j < 6; ++j)
-        store (s.gains[j] + h, g[j]);
-    store (s.ic1Left + h, ic1L);
-    store (s.ic2Left + h, ic2L);
-    store (s.ic1Right + h, ic1R);
-    store (s.ic2Right + h, ic2R);
-    storeInt (out.endAt + h, splatInt (s.n));
+        storeAs (s.gains[j] + h, g[j]);
+    storeAs (s.ic1Left + h, ic1L);
+    storeAs (s.ic2Left + h, ic2L);
+    storeAs (s.ic1Right + h, ic1R);
+    storeAs (s.ic2Right + h, ic2R);
+    storeAs (s.envStage + h, e.stage);
+    storeAs (s.envValue + h, held != 0 ? heldValue : e.value);
+    storeAs (s.envTop + h, top);
+    storeAs (out.endAt + h, endAt);
 }
 
-void superSaw (SawLanes& s, LaneOutput& out, int h)
+template <typename F>
+void superSawOf (SawLanes& s, LaneOutput& out, int h)
 {
     switch (s.saws)
     {
-        case 1: return superSawRun<1> (s, out, h);
-        case 2: return superSawRun<2> (s, out, h);
-        case 3: return superSawRun<3> (s, out, h);
-        case 4: return superSawRun<4> (s, out, h);
-        case 5: return superSawRun<5> (s, out, h);
-        case 6: return superSawRun<6> (s, out, h);
-        default: return superSawRun<7> (s, out, h);
+        case 1: return superSawRun<1, F> (s, out, h);
+        case 2: return superSawRun<2, F> (s, out, h);
+        case 3: return superSawRun<3, F> (s, out, h);
+        case 4: return superSawRun<4, F> (s, out, h);
+        case 5: return superSawRun<5, F> (s, out, h);
+        case 6: return superSawRun<6, F> (s, out, h);
+        default: return superSawRun<7, F> (s, out, h);
     }
 }
 
@@ -792,9 +925,23 @@ void mixAll (LaneMix& m, const LaneOutput& out, float* left, float* right)
     for (int h = 0; h < kLanes; h += W)
         mix (m, out, left, right, h);
 }
-void superSawPitchAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawPitch (s, h); }
-void superSawGainsAll (SawLanes& s) { for (int h = 0; h < kLanes; h += W) superSawGains (s, h); }
-void superSawAll (SawLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) superSaw (s, out, h); }
+void superSawPitchAll (SawLanes& s)
+{
+#if LANE_BYTES == 32
+    if (s.count <= 4)
+        return superSawPitch<vfq, SawRotorsHalf> (s, 0);
+#endif
+    for (int h = 0; h < s.count; h += W)
+        superSawPitch<vf, SawRotors> (s, h);
+}
+void superSawGainsAll (SawLanes& s) { for (int h = 0; h < s.count; h += W) superSawGains (s, h); }
+void superSawAll (SawLanes& s, LaneOutput& out)
+{
+    if (W > 4 && s.count <= 4)
+        return superSawOf<vfq> (s, out, 0);
+    for (int h = 0; h < s.count; h += W)
+        superSawOf<vf> (s, out, h);
+}
 void fmAll (FmLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) fm (s, out, h); }
 void feltPianoAll (PianoLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) feltPiano (s, out, h); }
 void vocalAll (VocalLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) vocal (s, out, h); }

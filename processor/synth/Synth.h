@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/synth/EngineKind.h"
+#include "processor/synth/Envelope.h"
 #include "processor/synth/Presets.h"
 #include "processor/Sample.h"
 #include "processor/synth/SimdPath.h"
@@ -75,7 +76,7 @@ public:
 
     std::uint32_t noiseSeed = 0x01234567u;
 
-    juce::ADSR envelope;
+    Envelope envelope;
     // The envelope is still rising; the decay-floor ending of the FM kinds waits for it.
     bool envelopeAttacking = false;
 

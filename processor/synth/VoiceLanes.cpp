@@ -439,6 +439,7 @@ void LaneRender::superSaw (const LaneKernels& k)
     s.inverseSampleRate = voice[0]->inverseSampleRate;
     s.sampleRate = (float) voice[0]->sampleRate;
     s.saws = 1;
+    s.count = count;
     float lastCutoff[kLanes] {};
     bool updated[kLanes] {};
     float vibratoFrom[kLanes]; // from the first sample of this call
@@ -470,13 +471,29 @@ void LaneRender::superSaw (const LaneKernels& k)
         s.vibratoFrom[l] = 1.0e9f;
         s.anyVibrato = s.anyVibrato || (v != nullptr && v->preset->p4 > 0.3f);
         s.damping[l] = v != nullptr ? 2.0f - 1.9f * std::clamp (v->preset->p7, 0.0f, 0.95f) : 1.4f;
+
+        // The envelopes live in the lanes for the whole call.
+        const Envelope* e = v != nullptr ? &v->envelope : nullptr;
+        s.envStage[l] = e != nullptr ? (int) e->getStage() : 0;
+        s.envValue[l] = e != nullptr ? e->getValue() : 0.0f;
+        s.attackRate[l] = e != nullptr ? e->getAttackRate() : 0.0f;
+        s.decayRate[l] = e != nullptr ? e->getDecayRate() : 0.0f;
+        s.releaseRate[l] = e != nullptr ? e->getReleaseRate() : 0.0f;
+        s.sustainLevel[l] = e != nullptr ? e->getParameters().sustain : 0.0f;
     }
+
+    // Hands a lane's envelope back to its voice, with the attack flag as stepping it would leave it.
+    auto envelopeBack = [&s] (Voice& v, int l)
+    {
+        v.envelope.setStageAndValue ((Envelope::Stage) s.envStage[l], s.envValue[l]);
+        if (s.envTop[l] != 0 || (s.envStage[l] == Envelope::sustain && s.sustainLevel[l] >= 1.0f))
+            v.envelopeAttacking = false;
+    };
 
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
     {
         const int n = std::min (kChunk, numSamples - start);
         s.n = n;
-        int envEnd[kLanes];
 
         s.anyGlide = false;
         for (int l = 0; l < count; ++l)
@@ -488,7 +505,7 @@ void LaneRender::superSaw (const LaneKernels& k)
             {
                 s.settledConst[l] = s.level[l] = 0.0f;
                 s.updateOffset[l] = 99;
-                envEnd[l] = n;
+                s.envStage[l] = 0;
                 continue;
             }
 
@@ -505,11 +522,6 @@ void LaneRender::superSaw (const LaneKernels& k)
                     s.settledHz[i][l] = v.pitchToHz (v.currentPitch);
                 }
             }
-
-            float heldValue = -1.0f;
-            envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n, &heldValue);
-            s.envHeld[l] = heldValue >= 0.0f ? 1 : 0;
-            s.envHeldValue[l] = heldValue;
         }
 
         k.superSawPitch (s);
@@ -535,15 +547,22 @@ void LaneRender::superSaw (const LaneKernels& k)
 
         const bool wasLive[kLanes] = { live[0], live[1], live[2], live[3], live[4], live[5], live[6], live[7] };
         int done[kLanes];
-        finishAll (k, out, start, n, envEnd, true, done);
+        finishAll (k, out, start, n, out.endAt, true, done);
         for (int l = 0; l < count; ++l)
-            if (wasLive[l])
-                voice[l]->right = out.right[done[l] - 1][l];
+        {
+            if (! wasLive[l])
+                continue;
+            voice[l]->right = out.right[done[l] - 1][l];
+            if (! live[l])
+                envelopeBack (*voice[l], l); // the lane is idle from here on
+        }
     }
 
     for (int l = 0; l < count; ++l)
     {
         Voice& v = *voice[l];
+        if (live[l])
+            envelopeBack (v, l);
         // The filters keep the last cutoff for the next block.
         if (updated[l])
         {

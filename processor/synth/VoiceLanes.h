@@ -41,6 +41,7 @@ struct SawLanes
 {
     int n = 0;     // samples in this chunk
     int saws = 1;  // saws of every lane
+    int count = kLanes; // lanes from the first that hold a voice: the kernel skips vectors past them
     bool anyVibrato = false; // some lane's preset has vibrato
     float inverseSampleRate = 0.0f;
 
@@ -69,11 +70,13 @@ struct SawLanes
     float sampleRate = 48000.0f;
     alignas (32) int updateOffset[kLanes];
 
-    alignas (32) LaneBuffer env;
-    // A lane whose envelope holds one value for the whole chunk (it sustains) gives it here
-    // instead of in env.
-    alignas (32) int envHeld[kLanes];
-    alignas (32) float envHeldValue[kLanes];
+    // The envelopes, stepped by the kernel and kept here from chunk to chunk: each lane's stage
+    // (idle, attack, decay, sustain, release as 0..4), value and rates; envTop is set where an
+    // attack reached the top in the chunk.
+    alignas (32) int envStage[kLanes];
+    alignas (32) float envValue[kLanes];
+    alignas (32) float attackRate[kLanes], decayRate[kLanes], releaseRate[kLanes], sustainLevel[kLanes];
+    alignas (32) int envTop[kLanes];
     alignas (32) LaneBuffer perSampleStep;   // written by the pitch pass: f / sampleRate
     alignas (32) LaneBuffer vibratoValue;    // written by the pitch pass: semitones
 };
