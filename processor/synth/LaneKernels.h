@@ -546,19 +546,63 @@ QL_LANE float sumOfLanes (vf v)
 
 QL_LANE vf absOf (vf v) { return (vf) ((vi) v & 0x7fffffff); }
 
+// [a0 + a1, a2 + a3, b0 + b1, b2 + b3] in each 128-bit half: the shuffles of one instruction each.
+QL_LANE vf pairSums (vf a, vf b)
+{
+#if LANE_BYTES == 32
+    return __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14) + __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+#else
+    return __builtin_shufflevector (a, b, 0, 2, 4, 6) + __builtin_shufflevector (a, b, 1, 3, 5, 7);
+#endif
+}
+
+// The sums of W rows, row r's in element r.
+QL_LANE vf rowSums (const vf* rows)
+{
+#if LANE_BYTES == 32
+    // Each half ends with the sums of its own four elements, rows 0-3 then 4-7 in each half.
+    const vf x = pairSums (pairSums (rows[0], rows[1]), pairSums (rows[2], rows[3]));
+    const vf y = pairSums (pairSums (rows[4], rows[5]), pairSums (rows[6], rows[7]));
+    return __builtin_shufflevector (x, y, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+#else
+    return pairSums (pairSums (rows[0], rows[1]), pairSums (rows[2], rows[3]));
+#endif
+}
+
 void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
 {
     const vi take = loadInt (m.take + h) != 0;
     const vf gl = take != 0 ? load (m.gainLeft + h) : vf {}, gr = take != 0 ? load (m.gainRight + h) : vf {};
+    const vf threshold = splat (1.0e-5f);
     vi loudUntil {};
+    const int n = m.n;
 
-    for (int i = 0; i < m.n; ++i)
+    // W samples at a time: their W rows of lanes are summed side by side, so each sample adds
+    // one element of a vector instead of reducing a row of its own.
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        vf rowsLeft[W], rowsRight[W];
+        for (int k = 0; k < W; ++k)
+        {
+            const vf a = load (out.left[i + k] + h);
+            const vf b = m.stereo ? load (out.right[i + k] + h) : a;
+            rowsLeft[k] = take != 0 ? a * gl : vf {};
+            rowsRight[k] = take != 0 ? b * gr : vf {};
+            const vi loud = absOf (a) >= threshold || absOf (b) >= threshold;
+            loudUntil = loud != 0 ? splatInt (i + k + 1) : loudUntil;
+        }
+        store (left + i, load (left + i) + rowSums (rowsLeft));
+        store (right + i, load (right + i) + rowSums (rowsRight));
+    }
+
+    for (; i < n; ++i)
     {
         const vf a = load (out.left[i] + h);
         const vf b = m.stereo ? load (out.right[i] + h) : a;
         left[i] += sumOfLanes (take != 0 ? a * gl : vf {});
         right[i] += sumOfLanes (take != 0 ? b * gr : vf {});
-        const vi loud = absOf (a) >= 1.0e-5f || absOf (b) >= 1.0e-5f;
+        const vi loud = absOf (a) >= threshold || absOf (b) >= threshold;
         loudUntil = loud != 0 ? splatInt (i + 1) : loudUntil;
     }
     storeInt (m.loudUntil + h, loudUntil);
