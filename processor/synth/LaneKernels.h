@@ -662,8 +662,14 @@ void organ (OrganLanes& s, LaneOutput& out, int h)
     storeInt (out.endAt + h, splatInt (n));
 }
 
-void pluck (PluckLanes& s, LaneOutput& out, int h)
+// Full: every lane of the W has a line of its own. Else the lanes without one read the first
+// lane's line (their output is never mixed) and only the writes are tested.
+template <bool Full>
+void pluckRun (PluckLanes& s, LaneOutput& out, int h)
 {
+    float* line[W];
+    for (int l = 0; l < W; ++l)
+        line[l] = h + l < s.count ? s.line[h + l] : s.line[0];
     constexpr int mask = 4095;
     vi writeIndex = loadInt (s.writeIndex + h), exciteRemaining = loadInt (s.exciteRemaining + h);
     const vf period = load (s.period + h), loopGain = load (s.loopGain + h), damping = load (s.damping + h);
@@ -692,10 +698,10 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         const vi whole = __builtin_convertvector (readPos, vi);
         const vf frac = readPos - __builtin_convertvector (whole, vf);
         vf a {}, b {};
-        for (int l = 0; l < W && h + l < s.count; ++l)
+        for (int l = 0; l < W; ++l)
         {
-            a[l] = s.line[h + l][whole[l] & mask];
-            b[l] = s.line[h + l][(whole[l] + 1) & mask];
+            a[l] = line[l][whole[l] & mask];
+            b[l] = line[l][(whole[l] + 1) & mask];
         }
         const vf tap = a + (b - a) * frac;
 
@@ -712,8 +718,9 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         const vf excitation = exciting != 0 ? exciteNoise * velocity * 1.2f : vf {};
         sample = sample * loopGain + excitation;
 
-        for (int l = 0; l < W && h + l < s.count; ++l)
-            s.line[h + l][writeIndex[l]] = sample[l];
+        for (int l = 0; l < W; ++l)
+            if (Full || h + l < s.count)
+                line[l][writeIndex[l]] = sample[l];
         writeIndex = (writeIndex + 1) & mask;
 
         vf result = sample;
@@ -749,6 +756,19 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         store (s.z2[j] + h, z2[j]);
     }
     storeInt (out.endAt + h, endAt);
+}
+
+void pluck (PluckLanes& s, LaneOutput& out, int h)
+{
+    if (s.count <= 0 || s.line[0] == nullptr)
+    {
+        storeInt (out.endAt + h, splatInt (s.n));
+        return;
+    }
+    if (h + W <= s.count)
+        pluckRun<true> (s, out, h);
+    else
+        pluckRun<false> (s, out, h);
 }
 
 void sample (SampleLanes& s, LaneOutput& out, int h)
