@@ -494,6 +494,7 @@ void vocal (VocalLanes& s, LaneOutput& out, int h)
         z2[j] = load (s.z2[j] + h);
     }
 
+    vf source[kChunk];
     for (int i = 0; i < s.n; ++i)
     {
         const vf scoop = -0.8f * nextDecay (scoopValue, scoopFactor);
@@ -505,14 +506,20 @@ void vocal (VocalLanes& s, LaneOutput& out, int h)
         phase += inc;
         phase = phase >= 1.0f ? phase - 1.0f : phase;
 
-        const vf source = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+        source[i] = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+    }
+
+    // The formant filters in a pass of their own: the two halves together would not fit the
+    // registers.
+    for (int i = 0; i < s.n; ++i)
+    {
         vf y[3];
         for (int j = 0; j < 3; ++j)
         {
             // Biquad::process of a band-pass (b1 = 0).
-            y[j] = b0[j] * source + z1[j];
+            y[j] = b0[j] * source[i] + z1[j];
             z1[j] = z2[j] - a1[j] * y[j];
-            z2[j] = b2[j] * source - a2[j] * y[j];
+            z2[j] = b2[j] * source[i] - a2[j] * y[j];
         }
         const vf formants = y[0] + 0.55f * y[1] + 0.28f * y[2];
         store (out.left[i] + h, load (s.env[i] + h) * formants * velocity * 0.5f);
