@@ -698,6 +698,7 @@ void pluckRun (PluckLanes& s, LaneOutput& out, int h)
     const int n = s.n;
     vi endAt = splatInt (n);
 
+    vf strings[kChunk], picks[kChunk];
     for (int i = 0; i < n; ++i)
     {
         vf readPos = __builtin_convertvector (writeIndex, vf) - period;
@@ -729,7 +730,20 @@ void pluckRun (PluckLanes& s, LaneOutput& out, int h)
             if (Full || h + l < s.count)
                 line[l][writeIndex[l]] = sample[l];
         writeIndex = (writeIndex + 1) & mask;
+        strings[i] = sample;
 
+        const vi picking = splatInt (i) < pickUntil;
+        const vu pickedSeed = seed * 1664525u + 1013904223u;
+        seed = picking != 0 ? pickedSeed : seed;
+        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
+        picks[i] = pickValue * pickLevel * 0.15f * velocity;
+    }
+
+    // The body, the pick and the release in a pass of their own: the string's state and the
+    // body's together would not fit the registers.
+    for (int i = 0; i < n; ++i)
+    {
+        const vf sample = strings[i];
         vf result = sample;
         vf y[2];
         for (int j = 0; j < 2; ++j)
@@ -741,10 +755,7 @@ void pluckRun (PluckLanes& s, LaneOutput& out, int h)
         result = bodyLevel != 0.0f ? result + (0.9f * y[0] + 0.6f * y[1]) * bodyLevel : result;
 
         const vi picking = splatInt (i) < pickUntil;
-        const vu pickedSeed = seed * 1664525u + 1013904223u;
-        seed = picking != 0 ? pickedSeed : seed;
-        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
-        result = picking != 0 ? result + pickValue * pickLevel * 0.15f * velocity : result;
+        result = picking != 0 ? result + picks[i] : result;
 
         releaseLevel = releasing != 0 ? releaseLevel * releaseFactor : releaseLevel;
         markEnd (endAt, releasing != 0 && releaseLevel < 1.0e-4f, i, n);
