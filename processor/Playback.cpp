@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace ql
 {
@@ -605,7 +607,10 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
     const int channel = midiChannelIndex (track);
     const int lastOffset = juce::jmax (0, n - 1);
 
-    ql::BlockEvent events[kMaxBlockEvents];
+    // Storage the events are made in one by one: arrays of them would set all 510 to their
+    // defaults first, twice, for every track and block.
+    alignas (ql::BlockEvent) unsigned char eventBytes[sizeof (ql::BlockEvent) * kMaxBlockEvents];
+    auto* const events = reinterpret_cast<ql::BlockEvent*> (eventBytes);
     int count = 0;
 
     const double loop = entry.loopBeats;
@@ -624,7 +629,8 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
             if (d < 0.0)
                 d += loop;
             if (d < blockBeats)
-                events[count++] = { blockOffset (d * samplesPerBeat, lastOffset), ev.note & 127, ev.velocity, ev.noteOn, false };
+                new (events + count++) ql::BlockEvent { blockOffset (d * samplesPerBeat, lastOffset), ev.note & 127,
+                                                        ev.velocity, ev.noteOn, false };
         }
     }
 
@@ -640,12 +646,16 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         const int velocity = meta.data[2] & 127;
         const int offset = juce::jlimit (0, lastOffset, meta.samplePosition);
         if (status == 0x90 && velocity > 0)
-            events[count++] = { offset, note, velocity / 127.0f, true, true };
+            new (events + count++) ql::BlockEvent { offset, note, velocity / 127.0f, true, true };
         else if (status == 0x80 || status == 0x90)
-            events[count++] = { offset, note, 0.0f, false, true };
+            new (events + count++) ql::BlockEvent { offset, note, 0.0f, false, true };
     }
 
-    ql::BlockEvent scratch[kMaxBlockEvents];
+    // The merge sort's scratch (used past 32 events) holds copies made here.
+    alignas (ql::BlockEvent) unsigned char scratchBytes[sizeof (ql::BlockEvent) * kMaxBlockEvents];
+    auto* const scratch = reinterpret_cast<ql::BlockEvent*> (scratchBytes);
+    if (count > 32)
+        std::uninitialized_copy_n (events, count, scratch);
     ql::sortBlockEvents (events, count, scratch);
 
     int p = 0;
