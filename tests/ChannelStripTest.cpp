@@ -477,16 +477,19 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
                                         + std::to_string (block);
                 ASSERT_EQ (strip.lastBlockWasFinite(), reference.finiteLastBlock) << where;
                 ASSERT_EQ (strip.getChorusWriteIndex(), reference.chorusWrite) << where;
-                for (int i = 0; i < n; ++i)
+                auto expectSame = [&where] (const Block& got, const Block& want, const char* what)
                 {
-                    const auto k = (size_t) i;
-                    ASSERT_TRUE (same (out.left[k], refOut.left[k])) << out.left[k] << " " << refOut.left[k] << " " << where << ", sample " << i;
-                    ASSERT_TRUE (same (out.right[k], refOut.right[k])) << out.right[k] << " " << refOut.right[k] << " " << where << ", sample " << i;
-                    ASSERT_TRUE (same (sendOut.left[k], refSend.left[k])) << sendOut.left[k] << " " << refSend.left[k] << " " << where << ", sample " << i;
-                    ASSERT_TRUE (same (sendOut.right[k], refSend.right[k])) << sendOut.right[k] << " " << refSend.right[k] << " " << where << ", sample " << i;
-                    ASSERT_TRUE (same (echoOut.left[k], refEcho.left[k])) << echoOut.left[k] << " " << refEcho.left[k] << " " << where << ", sample " << i;
-                    ASSERT_TRUE (same (echoOut.right[k], refEcho.right[k])) << echoOut.right[k] << " " << refEcho.right[k] << " " << where << ", sample " << i;
-                }
+                    for (size_t k = 0; k < got.left.size(); ++k)
+                    {
+                        ASSERT_TRUE (same (got.left[k], want.left[k])) << where << ", " << what << " left " << k;
+                        ASSERT_TRUE (same (got.right[k], want.right[k])) << where << ", " << what << " right " << k;
+                    }
+                };
+                expectSame (out, refOut, "output");
+                expectSame (sendOut, refSend, "reverb send");
+                expectSame (echoOut, refEcho, "delay send");
+                if (::testing::Test::HasFailure())
+                    return;
             }
         }
     }

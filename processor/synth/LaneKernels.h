@@ -341,7 +341,10 @@ void superSaw (SawLanes& s, LaneOutput& out, int h)
     }
 }
 
-void fm (FmLanes& s, LaneOutput& out, int h)
+// Tine: some lane has a tine level (electric pianos). Without one (bells) the tine's phase and
+// decay still step, but its sine would only be multiplied by 0 and is left out.
+template <bool Tine>
+void fmRun (FmLanes& s, LaneOutput& out, int h)
 {
     const vf step = load (s.step + h), ratio = load (s.modulatorRatio + h), depth = load (s.indexDepth + h);
     const vf tineLevel = load (s.tineLevel + h), velocity = load (s.velocity + h);
@@ -362,7 +365,8 @@ void fm (FmLanes& s, LaneOutput& out, int h)
         // Bells carry a tine level of 0: their sum is left as it is.
         tinePhase = wrapPhase (tinePhase + 7.0f * step);
         const vf t = nextDecay (tine, tineFactor);
-        g += tineLevel * t * sinOf (twoPi * tinePhase);
+        if (Tine)
+            g += tineLevel * t * sinOf (twoPi * tinePhase);
 
         const vf decay = nextDecay (amp, ampFactor);
         const vf env = load (s.env[i] + h);
@@ -377,6 +381,17 @@ void fm (FmLanes& s, LaneOutput& out, int h)
     storeDouble (s.tine.value + h, tine);
     storeDouble (s.amp.value + h, amp);
     storeInt (out.endAt + h, endAt);
+}
+
+void fm (FmLanes& s, LaneOutput& out, int h)
+{
+    bool tine = false;
+    for (int l = h; l < h + W; ++l)
+        tine = tine || s.tineLevel[l] != 0.0f;
+    if (tine)
+        fmRun<true> (s, out, h);
+    else
+        fmRun<false> (s, out, h);
 }
 
 template <int Partials>
