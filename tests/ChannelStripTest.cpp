@@ -4,8 +4,10 @@
 #include "processor/synth/ChannelStrip.h"
 #include "processor/Finite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -404,8 +406,10 @@ bool same (float a, float b)
     return x == y;
 }
 
-// The strip runs stage by stage over a span; it computes what the one-loop strip computed,
-// bit for bit: output, sends, chorus position and the silencing of a block that is not finite.
+// The strip runs stage by stage over a span; it computes what the one-loop strip computed: bit
+// for bit (output, sends, chorus position, the silencing of a block that is not finite), except
+// that the drive's tanh is a single-precision rational where the reference takes a double exp:
+// with drive, the difference stays below -100 dB of the output's peak (measured -140 to -159 dB).
 TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
 {
     struct Case
@@ -413,6 +417,7 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
         const char* name;
         ql::StripSettings first, second; // the second from the fifth block on
         bool sends;
+        bool drives; // compared in dB, else bit for bit
     };
     auto settings = [] (float cut, float drv, float cho, float wid, float vol, float pan, float rvb, float dly, float tone)
     {
@@ -422,15 +427,15 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
     };
     const ql::StripSettings neutral;
     const Case cases[] = {
-        { "neutral", neutral, neutral, true },
-        { "filter", settings (0.3f, 0, 0, 0.5f, 0, 0, 0, 0, 1), settings (0.6f, 0, 0, 0.5f, 0, 0, 0, 0, 0.8f), false },
-        { "dark mood", settings (1, 0, 0, 0.5f, 0, 0, 0.2f, 0, 0.5f), settings (1, 0, 0, 0.5f, 0, 0, 0.2f, 0, 1.3f), true },
-        { "drive", settings (1, 0.7f, 0, 0.5f, -3, 0.2f, 0, 0, 1), settings (1, 0.005f, 0, 0.5f, -3, 0.2f, 0, 0, 1), true },
-        { "chorus", settings (1, 0, 0.8f, 0.9f, 0, -0.4f, 0.3f, 0.1f, 1), settings (1, 0, 0.3f, 0.1f, 0, 0.4f, 0.3f, 0.1f, 1), true },
-        { "everything", settings (0.45f, 1, 1, 1, 6, -1, 1, 1, 2), settings (0.2f, 0.3f, 0.5f, 0, -12, 1, 0.5f, 0.7f, 0.7f), true },
-        { "width and pan", settings (1, 0, 0, 0, -6, 0.7f, 0, 0.4f, 1), settings (1, 0, 0, 1, -6, -0.7f, 0.001f, 0.4f, 1), true },
-        { "gain ramps", settings (1, 0, 0, 0.5f, -70, 0, 0.5f, 0.5f, 1), settings (1, 0, 0, 0.5f, 12, 0, 0.5f, 0.5f, 1), true },
-        { "out of range", settings (7, -1, 3, 2, 100, 5, 2, -2, 9), settings (NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN), true },
+        { "neutral", neutral, neutral, true, false },
+        { "filter", settings (0.3f, 0, 0, 0.5f, 0, 0, 0, 0, 1), settings (0.6f, 0, 0, 0.5f, 0, 0, 0, 0, 0.8f), false, false },
+        { "dark mood", settings (1, 0, 0, 0.5f, 0, 0, 0.2f, 0, 0.5f), settings (1, 0, 0, 0.5f, 0, 0, 0.2f, 0, 1.3f), true, false },
+        { "drive", settings (1, 0.7f, 0, 0.5f, -3, 0.2f, 0, 0, 1), settings (1, 0.005f, 0, 0.5f, -3, 0.2f, 0, 0, 1), true, true },
+        { "chorus", settings (1, 0, 0.8f, 0.9f, 0, -0.4f, 0.3f, 0.1f, 1), settings (1, 0, 0.3f, 0.1f, 0, 0.4f, 0.3f, 0.1f, 1), true, false },
+        { "everything", settings (0.45f, 1, 1, 1, 6, -1, 1, 1, 2), settings (0.2f, 0.3f, 0.5f, 0, -12, 1, 0.5f, 0.7f, 0.7f), true, true },
+        { "width and pan", settings (1, 0, 0, 0, -6, 0.7f, 0, 0.4f, 1), settings (1, 0, 0, 1, -6, -0.7f, 0.001f, 0.4f, 1), true, false },
+        { "gain ramps", settings (1, 0, 0, 0.5f, -70, 0, 0.5f, 0.5f, 1), settings (1, 0, 0, 0.5f, 12, 0, 0.5f, 0.5f, 1), true, false },
+        { "out of range", settings (7, -1, 3, 2, 100, 5, 2, -2, 9), settings (NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN), true, false },
     };
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     const int sizes[] = { 512, 37, 1, 256, 1023, 64, 300, 7, 2048, 129, 511, 16 };
@@ -445,6 +450,7 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
             reference.prepare (rate);
             juce::Random rng (11);
             double t = 0.0;
+            float largestDifference = 0.0f, peak = 0.0f;
 
             for (int block = 0; block < (int) std::size (sizes); ++block)
             {
@@ -477,10 +483,17 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
                                         + std::to_string (block);
                 ASSERT_EQ (strip.lastBlockWasFinite(), reference.finiteLastBlock) << where;
                 ASSERT_EQ (strip.getChorusWriteIndex(), reference.chorusWrite) << where;
-                auto expectSame = [&where] (const Block& got, const Block& want, const char* what)
+                auto expectSame = [&] (const Block& got, const Block& want, const char* what)
                 {
                     for (size_t k = 0; k < got.left.size(); ++k)
                     {
+                        if (c.drives && std::isfinite (want.left[k]) && std::isfinite (want.right[k]))
+                        {
+                            largestDifference = std::max ({ largestDifference, std::abs (got.left[k] - want.left[k]),
+                                                            std::abs (got.right[k] - want.right[k]) });
+                            peak = std::max ({ peak, std::abs (want.left[k]), std::abs (want.right[k]) });
+                            continue;
+                        }
                         ASSERT_TRUE (same (got.left[k], want.left[k])) << where << ", " << what << " left " << k;
                         ASSERT_TRUE (same (got.right[k], want.right[k])) << where << ", " << what << " right " << k;
                     }
@@ -490,6 +503,14 @@ TEST (ChannelStrip, StagesMatchTheSampleBySampleStrip)
                 expectSame (echoOut, refEcho, "delay send");
                 if (::testing::Test::HasFailure())
                     return;
+            }
+
+            if (c.drives)
+            {
+                ASSERT_GT (peak, 0.1f) << c.name;
+                const double db = largestDifference > 0.0f ? 20.0 * std::log10 (largestDifference / peak) : -999.0;
+                EXPECT_LT (db, -100.0) << c.name << " at " << rate << " Hz";
+                std::printf ("strip %s at %d Hz: largest difference %.1f dB of the peak\n", c.name, (int) rate, db);
             }
         }
     }

@@ -113,12 +113,16 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
         filterRight = fr;
     }
 
+    // The drive's tanh as the single-precision rational (within a few float roundings of the
+    // double-precision exp it replaces): a loop without calls or branches, which vectorises.
     if (driving)
     {
+        float* __restrict l = left;
+        float* __restrict r = right;
         for (int i = 0; i < n; ++i)
         {
-            left[i] = syn::tanhApprox (left[i] * driveGain) / norm;
-            right[i] = syn::tanhApprox (right[i] * driveGain) / norm;
+            l[i] = syn::tanhFloat (l[i] * driveGain) / norm;
+            r[i] = syn::tanhFloat (r[i] * driveGain) / norm;
         }
     }
 
