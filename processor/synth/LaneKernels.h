@@ -116,6 +116,15 @@ QL_LANE vf nextDecay (vd& value, vd factor)
     return v;
 }
 
+// Whether a decay has ended in every lane: it then stays 0 and gives 0, with no step needed.
+QL_LANE bool decayEnded (const vd& value)
+{
+    bool ended = true;
+    for (int l = 0; l < W / 2; ++l)
+        ended = ended && value.lo[l] == 0.0 && value.hi[l] == 0.0;
+    return ended;
+}
+
 // The next sine of a rotated phasor, as SineRotor::next.
 QL_LANE void rotorStep (vdh& c, vdh& s, vdh rc, vdh rs)
 {
@@ -354,6 +363,7 @@ void fmRun (FmLanes& s, LaneOutput& out, int h)
              ampFactor = loadDouble (s.amp.factor + h);
     const int n = s.n;
     vi endAt = splatInt (n);
+    const bool tineEnded = decayEnded (tine);
 
     for (int i = 0; i < n; ++i)
     {
@@ -364,7 +374,7 @@ void fmRun (FmLanes& s, LaneOutput& out, int h)
 
         // Bells carry a tine level of 0: their sum is left as it is.
         tinePhase = wrapPhase (tinePhase + 7.0f * step);
-        const vf t = nextDecay (tine, tineFactor);
+        const vf t = tineEnded ? vf {} : nextDecay (tine, tineFactor);
         if (Tine)
             g += tineLevel * t * sinOf (twoPi * tinePhase);
 
@@ -420,6 +430,7 @@ void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
         if (s.renormaliseOffset[l] < n)
             renormalises[s.renormaliseOffset[l]] = true;
     const vi renormaliseAt = loadInt (s.renormaliseOffset + h);
+    const bool hammerEnded = decayEnded (hammerDecay);
 
     for (int i = 0; i < n; ++i)
     {
@@ -451,7 +462,7 @@ void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
         hammer += (nextNoise (seed) - hammer) * 0.25f;
         store (s.hammerAfter[i] + h, hammer);
 
-        const vf hd = nextDecay (hammerDecay, hammerFactor);
+        const vf hd = hammerEnded ? vf {} : nextDecay (hammerDecay, hammerFactor);
         const vf env = load (s.env[i] + h);
         store (out.left[i] + h, env * (sum + hd * hammer * 0.4f * velocity) * velocity * 0.2f);
     }
@@ -510,9 +521,10 @@ void vocal (VocalLanes& s, LaneOutput& out, int h)
     }
 
     vf source[kChunk];
+    const bool scooped = decayEnded (scoopValue);
     for (int i = 0; i < s.n; ++i)
     {
-        const vf scoop = -0.8f * nextDecay (scoopValue, scoopFactor);
+        const vf scoop = -0.8f * (scooped ? vf {} : nextDecay (scoopValue, scoopFactor));
         const vf wave = nextRotor (c, sn, rc, rs);
         const vf vibrato = splat ((float) i) >= from ? wave * depth * 0.25f : vf {};
         const vf bend = scoop + vibrato;
