@@ -603,7 +603,9 @@ QL_LANE vf rowSums (const vf* rows)
 #endif
 }
 
-void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
+// Stereo: the lanes give both sides (else the left output feeds both).
+template <bool Stereo>
+void mixRun (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
 {
     const vi take = loadInt (m.take + h) != 0;
     const vf gl = take != 0 ? load (m.gainLeft + h) : vf {}, gr = take != 0 ? load (m.gainRight + h) : vf {};
@@ -620,10 +622,10 @@ void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
         for (int k = 0; k < W; ++k)
         {
             const vf a = load (out.left[i + k] + h);
-            const vf b = m.stereo ? load (out.right[i + k] + h) : a;
+            const vf b = Stereo ? load (out.right[i + k] + h) : a;
             rowsLeft[k] = take != 0 ? a * gl : vf {};
             rowsRight[k] = take != 0 ? b * gr : vf {};
-            const vi loud = absOf (a) >= threshold || absOf (b) >= threshold;
+            const vi loud = Stereo ? (absOf (a) >= threshold || absOf (b) >= threshold) : absOf (a) >= threshold;
             loudUntil = loud != 0 ? splatInt (i + k + 1) : loudUntil;
         }
         store (left + i, load (left + i) + rowSums (rowsLeft));
@@ -633,13 +635,21 @@ void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
     for (; i < n; ++i)
     {
         const vf a = load (out.left[i] + h);
-        const vf b = m.stereo ? load (out.right[i] + h) : a;
+        const vf b = Stereo ? load (out.right[i] + h) : a;
         left[i] += sumOfLanes (take != 0 ? a * gl : vf {});
         right[i] += sumOfLanes (take != 0 ? b * gr : vf {});
-        const vi loud = absOf (a) >= threshold || absOf (b) >= threshold;
+        const vi loud = Stereo ? (absOf (a) >= threshold || absOf (b) >= threshold) : absOf (a) >= threshold;
         loudUntil = loud != 0 ? splatInt (i + 1) : loudUntil;
     }
     storeInt (m.loudUntil + h, loudUntil);
+}
+
+void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
+{
+    if (m.stereo)
+        mixRun<true> (m, out, left, right, h);
+    else
+        mixRun<false> (m, out, left, right, h);
 }
 
 void organ (OrganLanes& s, LaneOutput& out, int h)
