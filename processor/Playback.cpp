@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace ql
 {
@@ -98,6 +102,82 @@ namespace
 constexpr int kMaxLoopEvents = 500;
 constexpr int kMaxBlockEvents = 510;
 constexpr size_t kMaxHeldMidiNotes = 120;
+
+// The magnitude of a float as its bits: for numbers they order as the magnitudes do, and an
+// integer maximum vectorises where a float one (with its NaN rules) does not.
+inline std::uint32_t magnitudeBits (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
+inline float fromBits (std::uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
+// to += from on both sides; returns the largest magnitude of the two from spans (finite).
+float addWithPeak (float* __restrict toLeft, float* __restrict toRight, const float* __restrict fromLeft,
+                   const float* __restrict fromRight, int n)
+{
+    std::uint32_t peak = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        toLeft[j] += fromLeft[j];
+        toRight[j] += fromRight[j];
+        peak = std::max (peak, std::max (magnitudeBits (fromLeft[j]), magnitudeBits (fromRight[j])));
+    }
+    return fromBits (peak);
+}
+
+// The master gain and soft clip, with each side's peak after the clip. The gains step first
+// (the smoother's own steps, into a table while it ramps); the products and their peaks are a
+// vector loop, and only a chunk that reaches the clip's knee goes through it sample by sample:
+// below 0.8 the clip returns its input.
+void masterStage (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, float* left, float* right,
+                  int n, float& peakLeft, float& peakRight)
+{
+    constexpr int chunk = 256;
+    float gains[chunk];
+    for (int from = 0; from < n; from += chunk)
+    {
+        const int m = std::min (chunk, n - from);
+        float* __restrict l = left + from;
+        float* __restrict r = right + from;
+        if (gain.isSmoothing())
+            for (int j = 0; j < m; ++j)
+                gains[j] = gain.getNextValue() * 0.55f;
+        else
+            std::fill (gains, gains + m, gain.getNextValue() * 0.55f);
+
+        std::uint32_t bitsLeft = 0, bitsRight = 0;
+        for (int j = 0; j < m; ++j)
+        {
+            l[j] = gains[j] * l[j];
+            r[j] = gains[j] * r[j];
+            bitsLeft = std::max (bitsLeft, magnitudeBits (l[j]));
+            bitsRight = std::max (bitsRight, magnitudeBits (r[j]));
+        }
+
+        const float kneeLeft = fromBits (bitsLeft), kneeRight = fromBits (bitsRight);
+        if (kneeLeft < 0.8f && kneeRight < 0.8f)
+        {
+            peakLeft = juce::jmax (peakLeft, kneeLeft);
+            peakRight = juce::jmax (peakRight, kneeRight);
+            continue;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            l[j] = ql::softClip (l[j]);
+            r[j] = ql::softClip (r[j]);
+            peakLeft = juce::jmax (peakLeft, std::abs (l[j]));
+            peakRight = juce::jmax (peakRight, std::abs (r[j]));
+        }
+    }
+}
 
 bool busIsFinite (const juce::AudioBuffer<float>& bus, int n)
 {
@@ -426,11 +506,10 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (! strips[i].lastBlockWasFinite())
             synths[i]->fadeAll();
 
-        const float peak = juce::jmax (trackBuffer.getMagnitude (0, 0, n), trackBuffer.getMagnitude (1, 0, n));
+        // The strip's output is finite: its peak is the largest magnitude, read as it is added.
+        const float peak = addWithPeak (masterBus.getWritePointer (0), masterBus.getWritePointer (1),
+                                        trackBuffer.getReadPointer (0), trackBuffer.getReadPointer (1), n);
         trackPeak[i].store (juce::jmax (trackPeak[i].load() * 0.92f, peak));
-
-        masterBus.addFrom (0, 0, trackBuffer, 0, 0, n);
-        masterBus.addFrom (1, 0, trackBuffer, 1, 0, n);
     }
 
     // Delay bus: echoes into the mix and, quieter, into the reverb.
@@ -465,14 +544,7 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     float* left = masterBus.getWritePointer (0);
     float* right = masterBus.getWritePointer (1);
     float peakLeft = 0.0f, peakRight = 0.0f;
-    for (int j = 0; j < n; ++j)
-    {
-        const float g = masterGain.getNextValue() * 0.55f;
-        left[j] = ql::softClip (g * left[j]);
-        right[j] = ql::softClip (g * right[j]);
-        peakLeft = juce::jmax (peakLeft, std::abs (left[j]));
-        peakRight = juce::jmax (peakRight, std::abs (right[j]));
-    }
+    masterStage (masterGain, left, right, n, peakLeft, peakRight);
 
     if (! busIsFinite (masterBus, n))
     {
@@ -535,7 +607,10 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
     const int channel = midiChannelIndex (track);
     const int lastOffset = juce::jmax (0, n - 1);
 
-    ql::BlockEvent events[kMaxBlockEvents];
+    // Storage the events are made in one by one: arrays of them would set all 510 to their
+    // defaults first, twice, for every track and block.
+    alignas (ql::BlockEvent) unsigned char eventBytes[sizeof (ql::BlockEvent) * kMaxBlockEvents];
+    auto* const events = reinterpret_cast<ql::BlockEvent*> (eventBytes);
     int count = 0;
 
     const double loop = entry.loopBeats;
@@ -554,7 +629,8 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
             if (d < 0.0)
                 d += loop;
             if (d < blockBeats)
-                events[count++] = { blockOffset (d * samplesPerBeat, lastOffset), ev.note & 127, ev.velocity, ev.noteOn, false };
+                new (events + count++) ql::BlockEvent { blockOffset (d * samplesPerBeat, lastOffset), ev.note & 127,
+                                                        ev.velocity, ev.noteOn, false };
         }
     }
 
@@ -570,12 +646,16 @@ void QueldProcessor::renderTrack (int track, const ql::PlayState::TrackState& en
         const int velocity = meta.data[2] & 127;
         const int offset = juce::jlimit (0, lastOffset, meta.samplePosition);
         if (status == 0x90 && velocity > 0)
-            events[count++] = { offset, note, velocity / 127.0f, true, true };
+            new (events + count++) ql::BlockEvent { offset, note, velocity / 127.0f, true, true };
         else if (status == 0x80 || status == 0x90)
-            events[count++] = { offset, note, 0.0f, false, true };
+            new (events + count++) ql::BlockEvent { offset, note, 0.0f, false, true };
     }
 
-    ql::BlockEvent scratch[kMaxBlockEvents];
+    // The merge sort's scratch (used past 32 events) holds copies made here.
+    alignas (ql::BlockEvent) unsigned char scratchBytes[sizeof (ql::BlockEvent) * kMaxBlockEvents];
+    auto* const scratch = reinterpret_cast<ql::BlockEvent*> (scratchBytes);
+    if (count > 32)
+        std::uninitialized_copy_n (events, count, scratch);
     ql::sortBlockEvents (events, count, scratch);
 
     int p = 0;

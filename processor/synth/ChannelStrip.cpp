@@ -5,6 +5,20 @@
 
 namespace ql
 {
+namespace
+{
+// to += amount x from, on both sides.
+void addScaled (float* __restrict toLeft, float* __restrict toRight, const float* __restrict fromLeft,
+                const float* __restrict fromRight, float amount, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        toLeft[i] += amount * fromLeft[i];
+        toRight[i] += amount * fromRight[i];
+    }
+}
+}
+
 ChannelStrip::ChannelStrip()
 {
     gain.reset (0);
@@ -82,70 +96,119 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
     const bool sendReverb = s.rvb > 0.001f && reverbLeft != nullptr && reverbRight != nullptr;
     const bool sendDelay = s.dly > 0.001f && delayLeft != nullptr && delayRight != nullptr;
 
-    for (int i = 0; i < n; ++i)
+    // Stage by stage over the whole span, each with the operations of one sample in the same
+    // order: the filters and the chorus keep their state in locals (a store to a float span
+    // could otherwise alias it), and the stages without state run as plain vector loops.
+    if (filtering)
     {
-        float l = left[i], r = right[i];
-
-        if (filtering)
+        auto fl = filterLeft, fr = filterRight;
+        for (int i = 0; i < n; ++i)
         {
-            l = filterLeft.processLowPass (l);
-            r = filterRight.processLowPass (r);
+            const float l = fl.processLowPass (left[i]);
+            const float r = fr.processLowPass (right[i]);
+            left[i] = l;
+            right[i] = r;
         }
+        filterLeft = fl;
+        filterRight = fr;
+    }
 
-        if (driving)
+    // The drive's tanh as the single-precision rational (within a few float roundings of the
+    // double-precision exp it replaces): a loop without calls or branches, which vectorises.
+    if (driving)
+    {
+        float* __restrict l = left;
+        float* __restrict r = right;
+        for (int i = 0; i < n; ++i)
         {
-            l = syn::tanhApprox (l * driveGain) / norm;
-            r = syn::tanhApprox (r * driveGain) / norm;
+            l[i] = syn::tanhFloat (l[i] * driveGain) / norm;
+            r[i] = syn::tanhFloat (r[i] * driveGain) / norm;
         }
+    }
 
-        if (chorusing)
+    if (chorusing)
+    {
+        float* lineLeft = chorusLeft.data();
+        float* lineRight = chorusRight.data();
+        int write = chorusWrite;
+        float phase = chorusPhase;
+
+        auto tap = [mask] (const float* line, float position)
         {
-            chorusLeft[(size_t) chorusWrite] = l;
-            chorusRight[(size_t) chorusWrite] = r;
+            while (position < 0.0f)
+                position += (float) chorusLength;
+            const int k = (int) position;
+            const float frac = position - (float) k;
+            const float x0 = line[k & mask];
+            const float x1 = line[(k + 1) & mask];
+            return x0 + (x1 - x0) * frac;
+        };
 
-            chorusPhase += phaseStep;
-            if (chorusPhase > 1.0f)
-                chorusPhase -= 1.0f;
-            const float a = 6.283185307f * chorusPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = left[i], r = right[i];
+            lineLeft[write] = l;
+            lineRight[write] = r;
 
-            auto tap = [this, mask] (const std::vector<float>& line, float position)
+            phase += phaseStep;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float a = 6.283185307f * phase;
+
+            const float tapLeft = tap (lineLeft, (float) write - (0.012f + 0.004f * std::sin (a)) * sr);
+            const float tapRight = tap (lineRight, (float) write - (0.012f + 0.004f * std::cos (a)) * sr);
+
+            left[i] = tapLeft * mix + (1.0f - mix) * l;
+            right[i] = tapRight * mix + (1.0f - mix) * r;
+            write = (write + 1) & mask;
+        }
+        chorusWrite = write;
+        chorusPhase = phase;
+    }
+
+    // Volume, width and pan, then the sends, a chunk at a time: the volume's ramp steps into a
+    // table first (the smoother's own steps), so the arithmetic loops carry no branch.
+    constexpr int chunk = 256;
+    float ramp[chunk];
+    for (int from = 0; from < n; from += chunk)
+    {
+        const int m = std::min (chunk, n - from);
+        float* __restrict l = left + from;
+        float* __restrict r = right + from;
+
+        if (gain.isSmoothing())
+        {
+            for (int i = 0; i < m; ++i)
+                ramp[i] = gain.getNextValue();
+            for (int i = 0; i < m; ++i)
             {
-                while (position < 0.0f)
-                    position += (float) chorusLength;
-                const int k = (int) position;
-                const float frac = position - (float) k;
-                const float x0 = line[(size_t) (k & mask)];
-                const float x1 = line[(size_t) ((k + 1) & mask)];
-                return x0 + (x1 - x0) * frac;
-            };
-
-            const float tapLeft = tap (chorusLeft, (float) chorusWrite - (0.012f + 0.004f * std::sin (a)) * sr);
-            const float tapRight = tap (chorusRight, (float) chorusWrite - (0.012f + 0.004f * std::cos (a)) * sr);
-
-            l = tapLeft * mix + (1.0f - mix) * l;
-            r = tapRight * mix + (1.0f - mix) * r;
-            chorusWrite = (chorusWrite + 1) & mask;
+                const float mid = (l[i] + r[i]) * 0.5f;
+                const float side = (l[i] - r[i]) * 0.5f * sideGain;
+                const float g = ramp[i];
+                const float outL = panLeft * (mid + side) * g;
+                const float outR = panRight * (mid - side) * g;
+                l[i] = outL;
+                r[i] = outR;
+            }
         }
-
-        const float g = gain.getNextValue();
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * 0.5f * sideGain;
-        const float outL = panLeft * (mid + side) * g;
-        const float outR = panRight * (mid - side) * g;
-        left[i] = outL;
-        right[i] = outR;
+        else
+        {
+            const float g = gain.getNextValue();
+            for (int i = 0; i < m; ++i)
+            {
+                const float mid = (l[i] + r[i]) * 0.5f;
+                const float side = (l[i] - r[i]) * 0.5f * sideGain;
+                const float outL = panLeft * (mid + side) * g;
+                const float outR = panRight * (mid - side) * g;
+                l[i] = outL;
+                r[i] = outR;
+            }
+        }
 
         if (sendReverb)
-        {
-            reverbLeft[i] += s.rvb * outL;
-            reverbRight[i] += s.rvb * outR;
-        }
-
+            addScaled (reverbLeft + from, reverbRight + from, l, r, s.rvb, m);
         if (sendDelay)
-        {
-            delayLeft[i] += s.dly * outL;
-            delayRight[i] += s.dly * outR;
-        }
+            addScaled (delayLeft + from, delayRight + from, l, r, s.dly, m);
     }
 
     finiteLastBlock = allFinite (left, n) && allFinite (right, n);

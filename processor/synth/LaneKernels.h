@@ -116,6 +116,15 @@ QL_LANE vf nextDecay (vd& value, vd factor)
     return v;
 }
 
+// Whether a decay has ended in every lane: it then stays 0 and gives 0, with no step needed.
+QL_LANE bool decayEnded (const vd& value)
+{
+    bool ended = true;
+    for (int l = 0; l < W / 2; ++l)
+        ended = ended && value.lo[l] == 0.0 && value.hi[l] == 0.0;
+    return ended;
+}
+
 // The next sine of a rotated phasor, as SineRotor::next.
 QL_LANE void rotorStep (vdh& c, vdh& s, vdh rc, vdh rs)
 {
@@ -474,7 +483,10 @@ void superSawOf (SawLanes& s, LaneOutput& out, int h)
     }
 }
 
-void fm (FmLanes& s, LaneOutput& out, int h)
+// Tine: some lane has a tine level (electric pianos). Without one (bells) the tine's phase and
+// decay still step, but its sine would only be multiplied by 0 and is left out.
+template <bool Tine>
+void fmRun (FmLanes& s, LaneOutput& out, int h)
 {
     const vf step = load (s.step + h), ratio = load (s.modulatorRatio + h), depth = load (s.indexDepth + h);
     const vf tineLevel = load (s.tineLevel + h), velocity = load (s.velocity + h);
@@ -484,6 +496,7 @@ void fm (FmLanes& s, LaneOutput& out, int h)
              ampFactor = loadDouble (s.amp.factor + h);
     const int n = s.n;
     vi endAt = splatInt (n);
+    const bool tineEnded = decayEnded (tine);
 
     for (int i = 0; i < n; ++i)
     {
@@ -494,8 +507,9 @@ void fm (FmLanes& s, LaneOutput& out, int h)
 
         // Bells carry a tine level of 0: their sum is left as it is.
         tinePhase = wrapPhase (tinePhase + 7.0f * step);
-        const vf t = nextDecay (tine, tineFactor);
-        g += tineLevel * t * sinOf (twoPi * tinePhase);
+        const vf t = tineEnded ? vf {} : nextDecay (tine, tineFactor);
+        if (Tine)
+            g += tineLevel * t * sinOf (twoPi * tinePhase);
 
         const vf decay = nextDecay (amp, ampFactor);
         const vf env = load (s.env[i] + h);
@@ -510,6 +524,17 @@ void fm (FmLanes& s, LaneOutput& out, int h)
     storeDouble (s.tine.value + h, tine);
     storeDouble (s.amp.value + h, amp);
     storeInt (out.endAt + h, endAt);
+}
+
+void fm (FmLanes& s, LaneOutput& out, int h)
+{
+    bool tine = false;
+    for (int l = h; l < h + W; ++l)
+        tine = tine || s.tineLevel[l] != 0.0f;
+    if (tine)
+        fmRun<true> (s, out, h);
+    else
+        fmRun<false> (s, out, h);
 }
 
 template <int Partials>
@@ -538,6 +563,7 @@ void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
         if (s.renormaliseOffset[l] < n)
             renormalises[s.renormaliseOffset[l]] = true;
     const vi renormaliseAt = loadInt (s.renormaliseOffset + h);
+    const bool hammerEnded = decayEnded (hammerDecay);
 
     for (int i = 0; i < n; ++i)
     {
@@ -569,7 +595,7 @@ void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
         hammer += (nextNoise (seed) - hammer) * 0.25f;
         store (s.hammerAfter[i] + h, hammer);
 
-        const vf hd = nextDecay (hammerDecay, hammerFactor);
+        const vf hd = hammerEnded ? vf {} : nextDecay (hammerDecay, hammerFactor);
         const vf env = load (s.env[i] + h);
         store (out.left[i] + h, env * (sum + hd * hammer * 0.4f * velocity) * velocity * 0.2f);
     }
@@ -627,9 +653,11 @@ void vocal (VocalLanes& s, LaneOutput& out, int h)
         z2[j] = load (s.z2[j] + h);
     }
 
+    vf source[kChunk];
+    const bool scooped = decayEnded (scoopValue);
     for (int i = 0; i < s.n; ++i)
     {
-        const vf scoop = -0.8f * nextDecay (scoopValue, scoopFactor);
+        const vf scoop = -0.8f * (scooped ? vf {} : nextDecay (scoopValue, scoopFactor));
         const vf wave = nextRotor (c, sn, rc, rs);
         const vf vibrato = splat ((float) i) >= from ? wave * depth * 0.25f : vf {};
         const vf bend = scoop + vibrato;
@@ -638,14 +666,20 @@ void vocal (VocalLanes& s, LaneOutput& out, int h)
         phase += inc;
         phase = phase >= 1.0f ? phase - 1.0f : phase;
 
-        const vf source = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+        source[i] = 2.0f * phase - 1.0f - polyBlep (phase, inc) + nextNoise (seed) * breath;
+    }
+
+    // The formant filters in a pass of their own: the two halves together would not fit the
+    // registers.
+    for (int i = 0; i < s.n; ++i)
+    {
         vf y[3];
         for (int j = 0; j < 3; ++j)
         {
             // Biquad::process of a band-pass (b1 = 0).
-            y[j] = b0[j] * source + z1[j];
+            y[j] = b0[j] * source[i] + z1[j];
             z1[j] = z2[j] - a1[j] * y[j];
-            z2[j] = b2[j] * source - a2[j] * y[j];
+            z2[j] = b2[j] * source[i] - a2[j] * y[j];
         }
         const vf formants = y[0] + 0.55f * y[1] + 0.28f * y[2];
         store (out.left[i] + h, load (s.env[i] + h) * formants * velocity * 0.5f);
@@ -679,22 +713,76 @@ QL_LANE float sumOfLanes (vf v)
 
 QL_LANE vf absOf (vf v) { return (vf) ((vi) v & 0x7fffffff); }
 
-void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
+// [a0 + a1, a2 + a3, b0 + b1, b2 + b3] in each 128-bit half: the shuffles of one instruction each.
+QL_LANE vf pairSums (vf a, vf b)
+{
+#if LANE_BYTES == 32
+    return __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14) + __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+#else
+    return __builtin_shufflevector (a, b, 0, 2, 4, 6) + __builtin_shufflevector (a, b, 1, 3, 5, 7);
+#endif
+}
+
+// The sums of W rows, row r's in element r.
+QL_LANE vf rowSums (const vf* rows)
+{
+#if LANE_BYTES == 32
+    // Each half ends with the sums of its own four elements, rows 0-3 then 4-7 in each half.
+    const vf x = pairSums (pairSums (rows[0], rows[1]), pairSums (rows[2], rows[3]));
+    const vf y = pairSums (pairSums (rows[4], rows[5]), pairSums (rows[6], rows[7]));
+    return __builtin_shufflevector (x, y, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+#else
+    return pairSums (pairSums (rows[0], rows[1]), pairSums (rows[2], rows[3]));
+#endif
+}
+
+// Stereo: the lanes give both sides (else the left output feeds both).
+template <bool Stereo>
+void mixRun (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
 {
     const vi take = loadInt (m.take + h) != 0;
     const vf gl = take != 0 ? load (m.gainLeft + h) : vf {}, gr = take != 0 ? load (m.gainRight + h) : vf {};
+    const vf threshold = splat (1.0e-5f);
     vi loudUntil {};
+    const int n = m.n;
 
-    for (int i = 0; i < m.n; ++i)
+    // W samples at a time: their W rows of lanes are summed side by side, so each sample adds
+    // one element of a vector instead of reducing a row of its own.
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        vf rowsLeft[W], rowsRight[W];
+        for (int k = 0; k < W; ++k)
+        {
+            const vf a = load (out.left[i + k] + h);
+            const vf b = Stereo ? load (out.right[i + k] + h) : a;
+            rowsLeft[k] = take != 0 ? a * gl : vf {};
+            rowsRight[k] = take != 0 ? b * gr : vf {};
+            const vi loud = Stereo ? (absOf (a) >= threshold || absOf (b) >= threshold) : absOf (a) >= threshold;
+            loudUntil = loud != 0 ? splatInt (i + k + 1) : loudUntil;
+        }
+        store (left + i, load (left + i) + rowSums (rowsLeft));
+        store (right + i, load (right + i) + rowSums (rowsRight));
+    }
+
+    for (; i < n; ++i)
     {
         const vf a = load (out.left[i] + h);
-        const vf b = m.stereo ? load (out.right[i] + h) : a;
+        const vf b = Stereo ? load (out.right[i] + h) : a;
         left[i] += sumOfLanes (take != 0 ? a * gl : vf {});
         right[i] += sumOfLanes (take != 0 ? b * gr : vf {});
-        const vi loud = absOf (a) >= 1.0e-5f || absOf (b) >= 1.0e-5f;
+        const vi loud = Stereo ? (absOf (a) >= threshold || absOf (b) >= threshold) : absOf (a) >= threshold;
         loudUntil = loud != 0 ? splatInt (i + 1) : loudUntil;
     }
     storeInt (m.loudUntil + h, loudUntil);
+}
+
+void mix (LaneMix& m, const LaneOutput& out, float* left, float* right, int h)
+{
+    if (m.stereo)
+        mixRun<true> (m, out, left, right, h);
+    else
+        mixRun<false> (m, out, left, right, h);
 }
 
 void organ (OrganLanes& s, LaneOutput& out, int h)
@@ -751,8 +839,14 @@ void organ (OrganLanes& s, LaneOutput& out, int h)
     storeInt (out.endAt + h, splatInt (n));
 }
 
-void pluck (PluckLanes& s, LaneOutput& out, int h)
+// Full: every lane of the W has a line of its own. Else the lanes without one read the first
+// lane's line (their output is never mixed) and only the writes are tested.
+template <bool Full>
+void pluckRun (PluckLanes& s, LaneOutput& out, int h)
 {
+    float* line[W];
+    for (int l = 0; l < W; ++l)
+        line[l] = h + l < s.count ? s.line[h + l] : s.line[0];
     constexpr int mask = 4095;
     vi writeIndex = loadInt (s.writeIndex + h), exciteRemaining = loadInt (s.exciteRemaining + h);
     const vf period = load (s.period + h), loopGain = load (s.loopGain + h), damping = load (s.damping + h);
@@ -774,6 +868,7 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
     const int n = s.n;
     vi endAt = splatInt (n);
 
+    vf strings[kChunk], picks[kChunk];
     for (int i = 0; i < n; ++i)
     {
         vf readPos = __builtin_convertvector (writeIndex, vf) - period;
@@ -781,10 +876,10 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         const vi whole = __builtin_convertvector (readPos, vi);
         const vf frac = readPos - __builtin_convertvector (whole, vf);
         vf a {}, b {};
-        for (int l = 0; l < W && h + l < s.count; ++l)
+        for (int l = 0; l < W; ++l)
         {
-            a[l] = s.line[h + l][whole[l] & mask];
-            b[l] = s.line[h + l][(whole[l] + 1) & mask];
+            a[l] = line[l][whole[l] & mask];
+            b[l] = line[l][(whole[l] + 1) & mask];
         }
         const vf tap = a + (b - a) * frac;
 
@@ -801,10 +896,24 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         const vf excitation = exciting != 0 ? exciteNoise * velocity * 1.2f : vf {};
         sample = sample * loopGain + excitation;
 
-        for (int l = 0; l < W && h + l < s.count; ++l)
-            s.line[h + l][writeIndex[l]] = sample[l];
+        for (int l = 0; l < W; ++l)
+            if (Full || h + l < s.count)
+                line[l][writeIndex[l]] = sample[l];
         writeIndex = (writeIndex + 1) & mask;
+        strings[i] = sample;
 
+        const vi picking = splatInt (i) < pickUntil;
+        const vu pickedSeed = seed * 1664525u + 1013904223u;
+        seed = picking != 0 ? pickedSeed : seed;
+        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
+        picks[i] = pickValue * pickLevel * 0.15f * velocity;
+    }
+
+    // The body, the pick and the release in a pass of their own: the string's state and the
+    // body's together would not fit the registers.
+    for (int i = 0; i < n; ++i)
+    {
+        const vf sample = strings[i];
         vf result = sample;
         vf y[2];
         for (int j = 0; j < 2; ++j)
@@ -816,10 +925,7 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         result = bodyLevel != 0.0f ? result + (0.9f * y[0] + 0.6f * y[1]) * bodyLevel : result;
 
         const vi picking = splatInt (i) < pickUntil;
-        const vu pickedSeed = seed * 1664525u + 1013904223u;
-        seed = picking != 0 ? pickedSeed : seed;
-        const vf pickValue = __builtin_convertvector ((vi) pickedSeed, vf) * (1.0f / 2147483648.0f);
-        result = picking != 0 ? result + pickValue * pickLevel * 0.15f * velocity : result;
+        result = picking != 0 ? result + picks[i] : result;
 
         releaseLevel = releasing != 0 ? releaseLevel * releaseFactor : releaseLevel;
         markEnd (endAt, releasing != 0 && releaseLevel < 1.0e-4f, i, n);
@@ -838,6 +944,19 @@ void pluck (PluckLanes& s, LaneOutput& out, int h)
         store (s.z2[j] + h, z2[j]);
     }
     storeInt (out.endAt + h, endAt);
+}
+
+void pluck (PluckLanes& s, LaneOutput& out, int h)
+{
+    if (s.count <= 0 || s.line[0] == nullptr)
+    {
+        storeInt (out.endAt + h, splatInt (s.n));
+        return;
+    }
+    if (h + W <= s.count)
+        pluckRun<true> (s, out, h);
+    else
+        pluckRun<false> (s, out, h);
 }
 
 void sample (SampleLanes& s, LaneOutput& out, int h)

@@ -42,23 +42,37 @@ void TempoDelay::process (const float* inLeft, const float* inRight, float* outL
     const int d = delaySamples (bpm);
     const bool inputFinite = allFinite (inLeft, n) && allFinite (inRight, n);
 
-    for (int i = 0; i < n; ++i)
+    // Run by run between the wraps of the write and read positions, the state in locals: the
+    // stores into the lines could otherwise alias it.
+    float* lineL = lineLeft.data();
+    float* lineR = lineRight.data();
+    float dampL = dampLeft, dampR = dampRight;
+    int write = position;
+    for (int i = 0; i < n;)
     {
-        int r = position - d; // (position - d + length) modulo length, without a division
-        if (r < 0)
-            r += length;
-        const float tapL = lineLeft[(size_t) r];
-        const float tapR = lineRight[(size_t) r];
-        dampLeft += (tapL - dampLeft) * 0.35f;
-        dampRight += (tapR - dampRight) * 0.35f;
-        lineLeft[(size_t) position] = (inLeft[i] + inRight[i]) * 0.5f + 0.38f * dampRight;
-        lineRight[(size_t) position] = 0.38f * dampLeft;
-        outLeft[i] += tapL;
-        outRight[i] += tapR;
-
-        if (++position >= length)
-            position = 0;
+        int read = write - d; // (write - d + length) modulo length, without a division
+        if (read < 0)
+            read += length;
+        const int run = std::min (n - i, std::min (length - write, length - read));
+        for (int j = 0; j < run; ++j)
+        {
+            const float tapL = lineL[read + j];
+            const float tapR = lineR[read + j];
+            dampL += (tapL - dampL) * 0.35f;
+            dampR += (tapR - dampR) * 0.35f;
+            lineL[write + j] = (inLeft[i + j] + inRight[i + j]) * 0.5f + 0.38f * dampR;
+            lineR[write + j] = 0.38f * dampL;
+            outLeft[i + j] += tapL;
+            outRight[i + j] += tapR;
+        }
+        i += run;
+        write += run;
+        if (write >= length)
+            write = 0;
     }
+    position = write;
+    dampLeft = dampL;
+    dampRight = dampR;
 
     if (! inputFinite || ! std::isfinite (dampLeft) || ! std::isfinite (dampRight))
         reset();

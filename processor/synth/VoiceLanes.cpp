@@ -159,7 +159,11 @@ struct LaneRender
         std::fill (values, values + n, 1.0f);
         float* channels[1] = { values };
         juce::AudioBuffer<float> block (channels, 1, n); // refers to values: no allocation
-        v.envelope.applyEnvelopeToBuffer (block, 0, n);
+        // On a copy in a local: the envelope's value then stays in a register, where the
+        // member would go through memory each sample (a store to the buffer might alias it).
+        auto envelope = v.envelope;
+        envelope.applyEnvelopeToBuffer (block, 0, n);
+        v.envelope = envelope;
 
         int end = n;
         if (! v.envelope.isActive())
