@@ -1,7 +1,7 @@
 // Fills the voice lanes from up to eight voices of one kind, runs the kernels chunk by chunk and
 // hands every sample back through the same fade, silence and ending rules as Voice::mixWith.
-// Per chunk and voice the scalar side steps what is scalar by nature (the juce::ADSR, glide, the
-// saw filters' 16-sample cutoff updates); the kernels do the per-sample work of all lanes at once.
+// Per chunk and voice the scalar side steps what is scalar by nature (the envelopes of most kinds,
+// glide, the saw filters' 16-sample cutoff updates); the kernels do the per-sample work of all lanes at once.
 #include "processor/synth/Synth.h"
 #include "processor/synth/VoiceLanes.h"
 
@@ -148,12 +148,11 @@ struct LaneRender
     }
 
     // The envelope of a voice for a chunk into lane l of env: the values of getNextSample, from
-    // juce::ADSR's own block function (which skips the per-sample steps while it sustains).
+    // the envelope's own block function (which skips the per-sample steps while it sustains).
     // Returns the sample after which the envelope is idle (n when it stays active); a voice's
     // envelope only ends in its release, where every value before the end is above 0. With
     // attacking, also whether the envelope still rises after each sample (nextEnvelope's flag).
-    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n,
-                              float* heldValue = nullptr)
+    static int envelopeChunk (Voice& v, LaneBuffer& env, LaneBuffer* attacking, int l, int n)
     {
         float values[kChunk];
         std::fill (values, values + n, 1.0f);
@@ -171,21 +170,8 @@ struct LaneRender
                 if (values[i] <= 0.0f)
                     end = i;
 
-        bool held = heldValue != nullptr && end == n;
-        if (held)
-        {
-            int differ = 0; // no early exit: the loop vectorises
-            for (int i = 1; i < n; ++i)
-                differ |= values[i] != values[0] ? 1 : 0;
-            held = differ == 0;
-        }
-        if (held)
-            *heldValue = values[0];
-        else
-            for (int i = 0; i < n; ++i)
-                env[i][l] = i <= end ? values[i] : 0.0f;
-        if (heldValue != nullptr && ! held)
-            *heldValue = -1.0f; // envelopes are never negative: not held
+        for (int i = 0; i < n; ++i)
+            env[i][l] = i <= end ? values[i] : 0.0f;
 
         if (attacking != nullptr)
         {
