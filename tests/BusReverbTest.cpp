@@ -151,6 +151,7 @@ TEST (BusReverb, SameAsJuceReverbToTheBit)
     const Case cases[] = {
         { 44100.0, 512 }, { 44100.0, 0 }, { 48000.0, 1 }, { 48000.0, 4096 }, { 22050.0, 7 },
         { 22050.0, 4096 }, { 96000.0, 0 }, { 192000.0, 512 }, { 8000.0, 0 },
+        { 200.0, 7 }, // combs shorter than eight samples, allpasses of one
     };
     for (const auto& c : cases)
     {

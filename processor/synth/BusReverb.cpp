@@ -102,24 +102,27 @@ void BusReverb::setSampleRate (double sampleRate)
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int i = 0; i < 8; ++i)
-            total += (size_t) (comb[ch * 8 + i].size = sized (kCombTunings[i] + ch * kStereoSpread));
+            total += (size_t) (kCopyBefore + (comb[ch * 8 + i].size = sized (kCombTunings[i] + ch * kStereoSpread)) + kCopyAfter);
         for (int i = 0; i < 4; ++i)
             total += (size_t) (allPass[ch * 4 + i].size = sized (kAllPassTunings[i] + ch * kStereoSpread));
     }
 
     storage.assign (total, 0.0f);
     float* p = storage.data();
+    combsTooShortForQuads = false;
+    for (auto& d : comb)
+    {
+        d.data = p + kCopyBefore;
+        p += kCopyBefore + d.size + kCopyAfter;
+        combsTooShortForQuads = combsTooShortForQuads || d.size < 8;
+    }
     chunkLimit = kChunk;
-    auto place = [&p, this] (Delay& d)
+    for (auto& d : allPass)
     {
         d.data = p;
         p += d.size;
         chunkLimit = std::min (chunkLimit, d.size);
-    };
-    for (auto& d : comb)
-        place (d);
-    for (auto& d : allPass)
-        place (d);
+    }
     reset();
 
     const double smoothTime = 0.01;
@@ -154,6 +157,7 @@ void BusReverb::processStereo (float* left, float* right, int numSamples) noexce
 
 void BusReverb::processChunk (float* left, float* right, int n) noexcept
 {
+    const bool dampingRamps = damping.isSmoothing();
     fillSmoothed (damping, damp, n);
     fillSmoothed (feedback, feedbk, n);
     fillSmoothed (dryGain, dry, n);
@@ -163,11 +167,15 @@ void BusReverb::processChunk (float* left, float* right, int n) noexcept
     {
         undamp[i] = 1.0f - damp[i];
         input[i] = (left[i] + right[i]) * gain;
-        outL[i] = 0.0f;
-        outR[i] = 0.0f;
     }
 
-    runCombs (n);
+    const int quads = combsTooShortForQuads ? 0 : n / 4;
+    if (dampingRamps)
+        combQuads<true> (quads);
+    else
+        combQuads<false> (quads);
+    for (int i = 4 * quads; i < n; ++i)
+        combSample (i);
 
     // The allpasses in series, each over the whole chunk: none is shorter than the chunk.
     for (int a = 0; a < kAllPasses; ++a)
@@ -202,105 +210,149 @@ void BusReverb::processChunk (float* left, float* right, int n) noexcept
     }
 }
 
-void BusReverb::runCombs (int n) noexcept
+// Four samples of every comb, from the chunk's sample i. Each group of four combs is read as
+// four rows of samples (summed per channel in the combs' order), turned into four samples of
+// four lanes for the damping filters, turned back, and fed. A quad that touches a comb's end
+// or its first three samples also keeps the copy past the end ("careful"); the others read and
+// write at `at[k] + offset`.
+template <bool dampingRamps, bool careful>
+forcedinline void BusReverb::combQuad (int i, __m128* state, float* const* at, int offset) noexcept
 {
-    // Read each comb's next n outputs: summed per channel in the combs' order, and kept
-    // scaled by (1 - damping) for the filter.
-    for (int k = 0; k < kCombs; ++k)
+    __m128 d0, d1, d2, d3;
+    if constexpr (dampingRamps)
     {
-        float* sum = k < 8 ? outL : outR;
-        float* row = combRows[k];
-        const float* scale = undamp;
-        const auto& d = comb[k];
-        forEachRun (d.data, d.size, d.pos, n, [sum, row, scale] (float* buf, int i0, int len)
-        {
-            int j = 0;
-            for (; j + 4 <= len; j += 4)
-            {
-                const __m128 o = _mm_loadu_ps (buf + j);
-                _mm_storeu_ps (sum + i0 + j, _mm_add_ps (_mm_loadu_ps (sum + i0 + j), o));
-                _mm_storeu_ps (row + i0 + j, _mm_mul_ps (o, _mm_loadu_ps (scale + i0 + j)));
-            }
-            for (; j < len; ++j)
-            {
-                const float o = buf[j];
-                sum[i0 + j] += o;
-                row[i0 + j] = o * scale[i0 + j];
-            }
-        });
+        d0 = _mm_set1_ps (damp[i]);
+        d1 = _mm_set1_ps (damp[i + 1]);
+        d2 = _mm_set1_ps (damp[i + 2]);
+        d3 = _mm_set1_ps (damp[i + 3]);
+    }
+    else
+    {
+        d0 = d1 = d2 = d3 = _mm_set1_ps (damp[0]);
+    }
+    const __m128 scale = _mm_loadu_ps (undamp + i);
+    const __m128 in = _mm_loadu_ps (input + i);
+    const __m128 fb = _mm_loadu_ps (feedbk + i);
+
+    auto where = [&] (int k) -> float*
+    {
+        if constexpr (careful)
+            return comb[k].data + comb[k].pos;
+        else
+            return at[k] + offset;
+    };
+
+    __m128 x[4][4];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            x[g][k] = _mm_loadu_ps (where (4 * g + k));
+
+    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        sumL = _mm_add_ps (sumL, x[k / 4][k % 4]);
+#pragma GCC unroll 8
+    for (int k = 8; k < 16; ++k)
+        sumR = _mm_add_ps (sumR, x[k / 4][k % 4]);
+    _mm_storeu_ps (outL + i, sumL);
+    _mm_storeu_ps (outR + i, sumR);
+
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g)
+    {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            x[g][k] = _mm_mul_ps (x[g][k], scale);
+        _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
     }
 
-    // The damping filters, one lane per comb, four samples at a time: each group of four rows
-    // is turned into samples, stepped, and turned back.
+    // The four groups' filters stepped together, a sample at a time.
+    const __m128 dj[4] = { d0, d1, d2, d3 };
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g)
+            x[g][j] = state[g] = undenormalise (_mm_add_ps (x[g][j], _mm_mul_ps (state[g], dj[j])));
+
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g)
+    {
+        _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 feed = undenormalise (_mm_add_ps (in, _mm_mul_ps (x[g][k], fb)));
+            float* to = where (4 * g + k);
+            _mm_storeu_ps (to, feed);
+            if constexpr (careful)
+            {
+                Delay& d = comb[4 * g + k];
+                if (d.pos + 3 >= d.size)
+                    _mm_storeu_ps (to - d.size, feed);
+                if (d.pos < 3)
+                    _mm_storeu_ps (to + d.size, feed);
+                d.pos += 4;
+                if (d.pos >= d.size)
+                    d.pos -= d.size;
+            }
+        }
+    }
+}
+
+template <bool dampingRamps>
+void BusReverb::combQuads (int quads) noexcept
+{
     __m128 state[4];
     for (int g = 0; g < 4; ++g)
         state[g] = _mm_load_ps (last + 4 * g);
 
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (int q = 0; q < quads;)
     {
-        const __m128 d0 = _mm_set1_ps (damp[i]);
-        const __m128 d1 = _mm_set1_ps (damp[i + 1]);
-        const __m128 d2 = _mm_set1_ps (damp[i + 2]);
-        const __m128 d3 = _mm_set1_ps (damp[i + 3]);
-        for (int g = 0; g < 4; ++g)
+        // As many quads as no comb needs care for.
+        int run = quads - q;
+        for (const auto& d : comb)
+            run = std::min (run, d.pos >= 3 ? (d.size - d.pos) / 4 : 0);
+        if (run == 0)
         {
-            float* r = &combRows[4 * g][i];
-            __m128 x0 = _mm_load_ps (r);
-            __m128 x1 = _mm_load_ps (r + kChunk);
-            __m128 x2 = _mm_load_ps (r + 2 * kChunk);
-            __m128 x3 = _mm_load_ps (r + 3 * kChunk);
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-            __m128 s = state[g];
-            x0 = s = undenormalise (_mm_add_ps (x0, _mm_mul_ps (s, d0)));
-            x1 = s = undenormalise (_mm_add_ps (x1, _mm_mul_ps (s, d1)));
-            x2 = s = undenormalise (_mm_add_ps (x2, _mm_mul_ps (s, d2)));
-            x3 = s = undenormalise (_mm_add_ps (x3, _mm_mul_ps (s, d3)));
-            state[g] = s;
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-            _mm_store_ps (r, x0);
-            _mm_store_ps (r + kChunk, x1);
-            _mm_store_ps (r + 2 * kChunk, x2);
-            _mm_store_ps (r + 3 * kChunk, x3);
+            combQuad<dampingRamps, true> (4 * q, state, nullptr, 0);
+            ++q;
+            continue;
         }
+        float* at[kCombs];
+        for (int k = 0; k < kCombs; ++k)
+            at[k] = comb[k].data + comb[k].pos;
+        for (int t = 0; t < run; ++t)
+            combQuad<dampingRamps, false> (4 * (q + t), state, at, 4 * t);
+        for (auto& d : comb)
+            if ((d.pos += 4 * run) == d.size)
+                d.pos = 0;
+        q += run;
     }
-    for (; i < n; ++i)
-    {
-        const __m128 d = _mm_set1_ps (damp[i]);
-        for (int g = 0; g < 4; ++g)
-        {
-            float* r = &combRows[4 * g][i];
-            alignas (16) float x[4] = { r[0], r[kChunk], r[2 * kChunk], r[3 * kChunk] };
-            state[g] = undenormalise (_mm_add_ps (_mm_load_ps (x), _mm_mul_ps (state[g], d)));
-            _mm_store_ps (x, state[g]);
-            r[0] = x[0];
-            r[kChunk] = x[1];
-            r[2 * kChunk] = x[2];
-            r[3 * kChunk] = x[3];
-        }
-    }
+
     for (int g = 0; g < 4; ++g)
         _mm_store_ps (last + 4 * g, state[g]);
+}
 
-    // Feed each comb: the input plus its filter's state times the feedback.
+// One sample of every comb, as juce::Reverb steps them.
+void BusReverb::combSample (int i) noexcept
+{
+    float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < kCombs; ++k)
     {
-        const float* row = combRows[k];
-        const float* in = input;
-        const float* fb = feedbk;
-        auto& d = comb[k];
-        d.pos = forEachRun (d.data, d.size, d.pos, n, [row, in, fb] (float* buf, int i0, int len)
-        {
-            int j = 0;
-            for (; j + 4 <= len; j += 4)
-            {
-                const __m128 t = _mm_add_ps (_mm_loadu_ps (in + i0 + j),
-                                             _mm_mul_ps (_mm_loadu_ps (row + i0 + j), _mm_loadu_ps (fb + i0 + j)));
-                _mm_storeu_ps (buf + j, undenormalise (t));
-            }
-            for (; j < len; ++j)
-                buf[j] = undenormalise (in[i0 + j] + row[i0 + j] * fb[i0 + j]);
-        });
+        Delay& d = comb[k];
+        const float output = d.data[d.pos];
+        (k < 8 ? sumL : sumR) += output;
+        last[k] = undenormalise (output * undamp[i] + last[k] * damp[i]);
+        const float feed = undenormalise (input[i] + last[k] * feedbk[i]);
+        d.data[d.pos] = feed;
+        if (d.pos < 3)
+            d.data[d.pos + d.size] = feed;
+        if (++d.pos == d.size)
+            d.pos = 0;
     }
+    outL[i] = sumL;
+    outR[i] = sumR;
 }
 }
