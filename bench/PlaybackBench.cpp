@@ -125,5 +125,41 @@ int main()
         p.publishPlayState();
     const double perPublication = std::chrono::duration<double, std::milli> (Clock::now() - start).count() / publications;
     std::printf ("publishPlayState: %.4f ms per publication of six ideas (target: 0.5 ms)\n", perPublication);
+
+    // The reverb bus alone: juce::Reverb against ql::BusReverb, noise in blocks of 512 at 48 kHz.
+    {
+        constexpr int reverbBlocks = 2000;
+        juce::AudioBuffer<float> noise (2, blockSize * 64), work (2, blockSize);
+        juce::Random random (7);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+
+        auto nsPerSample = [&] (auto& reverb)
+        {
+            reverb.setSampleRate (sampleRate);
+            reverb.setParameters (ql::busReverbParameters());
+            double best = 1.0e30;
+            for (int run = 0; run < 3; ++run)
+            {
+                const auto t0 = Clock::now();
+                for (int b = 0; b < reverbBlocks; ++b)
+                {
+                    const int from = (b % 64) * blockSize;
+                    work.copyFrom (0, 0, noise, 0, from, blockSize);
+                    work.copyFrom (1, 0, noise, 1, from, blockSize);
+                    reverb.processStereo (work.getWritePointer (0), work.getWritePointer (1), blockSize);
+                }
+                best = juce::jmin (best, std::chrono::duration<double, std::nano> (Clock::now() - t0).count());
+            }
+            return best / (reverbBlocks * (double) blockSize);
+        };
+        juce::Reverb juceReverb;
+        ql::BusReverb busReverb;
+        const double juceNs = nsPerSample (juceReverb);
+        const double busNs = nsPerSample (busReverb);
+        std::printf ("reverb bus alone, blocks of %d at %.0f Hz: juce::Reverb %.2f ns, ql::BusReverb %.2f ns per stereo sample (%.2f x faster)\n",
+                     blockSize, sampleRate, juceNs, busNs, juceNs / busNs);
+    }
     return 0;
 }

@@ -41,7 +41,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
     constexpr int kBlock = 256;
     ql::ChannelStrip strip;
     ql::TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
-    juce::Reverb renderReverb;
+    ql::BusReverb renderReverb;
     ql::StripSettings settings;
     juce::AudioBuffer<float> sends;
     if (withEffects)

@@ -182,7 +182,7 @@ public:
     juce::int64 loadedInstrument[6] {};
     std::vector<int> heldMidiNotes[6];
     ql::TempoDelay delay;
-    juce::Reverb reverb;
+    ql::BusReverb reverb;
     juce::AudioBuffer<float> trackBuffer, reverbBus, delayBus, masterBus;
     std::vector<float> sidechainMono;
     double currentSampleRate = 48000.0;
