@@ -794,185 +794,125 @@ QL_LANE vf rounded (vf v)
     return v;
 }
 
-// The drum kit's voices, part by part through the chunk (see DrumLanes).
+// The drum kit's voices (see DrumLanes) in two passes through the chunk, each stepping several
+// independent recurrences side by side: the noise, metal and filters, then the tone, sines,
+// decays and their sum. The parts no lane of the group uses are left out.
 void drumKit (DrumLanes& s, LaneOutput& out, int h)
 {
     const int n = s.n;
-    vf in[kChunk], first[kChunk], t[kChunk], tone[kChunk], sine0[kChunk], sine1[kChunk];
+    vf in[kChunk], t[kChunk];
 
-    // The noise draws, in the order of the scalar drums.
     {
+        // The noise generator takes one step per draw: per lane, the step to the first draw
+        // and the step over the whole sample (none, one or two draws), so that the sample's
+        // seed is one multiplication from the last.
         vu seed = loadSeed (s.seed + h);
         const vi draws = loadInt (s.draws + h);
+        const vu one = vu {} + 1u, none = vu {};
+        const vu firstMul = draws >= 1 ? vu {} + 1664525u : one;
+        const vu firstAdd = draws >= 1 ? vu {} + 1013904223u : none;
+        const vu sampleMul = draws >= 2 ? vu {} + 1664525u * 1664525u : firstMul;
+        const vu sampleAdd = draws >= 2 ? vu {} + (1013904223u * 1664525u + 1013904223u) : firstAdd;
         const vf g0 = load (s.noiseGain[0] + h), g1 = load (s.noiseGain[1] + h);
-        for (int i = 0; i < n; ++i)
-        {
-            const vu a = seed * 1664525u + 1013904223u;
-            seed = draws >= 1 ? a : seed;
-            const vu b = seed * 1664525u + 1013904223u;
-            seed = draws >= 2 ? b : seed;
-            const vf na = __builtin_convertvector ((vi) a, vf) * (1.0f / 2147483648.0f);
-            const vf nb = __builtin_convertvector ((vi) b, vf) * (1.0f / 2147483648.0f);
-            first[i] = na;
-            in[i] = g0 * na + g1 * nb;
-        }
-        storeSeed (s.seed + h, seed);
-    }
 
-    // The time of each sample as the scalar voice rounds it, and the metal's square waves.
-    if (s.anySquare || s.anyRamp)
-    {
+        const bool anyTime = s.anySquare || s.anyRamp, anySquare = s.anySquare, anyFilter = s.anyFilter;
         vd count = loadDouble (s.elapsed + h);
         const vd step = loadDouble (s.secondsPerSample + h);
-        for (int i = 0; i < n; ++i)
-        {
-            count.lo += 1.0;
-            count.hi += 1.0;
-            t[i] = toFloat (vd { count.lo * step.lo, count.hi * step.hi });
-        }
-    }
-    if (s.anySquare)
-    {
         const vf hzA = load (s.squareHz[0] + h), hzB = load (s.squareHz[1] + h);
         const vf gA = load (s.squareGain[0] + h), gB = load (s.squareGain[1] + h), mixGain = load (s.squareMix + h);
+
+        const vf fromFiltered = load (s.fromFiltered + h), fromNoise = load (s.fromNoise + h);
+        vf b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            b0[j] = load (s.b0[j] + h);
+            b1[j] = load (s.b1[j] + h);
+            b2[j] = load (s.b2[j] + h);
+            a1[j] = load (s.a1[j] + h);
+            a2[j] = load (s.a2[j] + h);
+            z1[j] = load (s.z1[j] + h);
+            z2[j] = load (s.z2[j] + h);
+        }
+
         for (int i = 0; i < n; ++i)
         {
-            const vf ca = rounded (hzA * t[i]), cb = rounded (hzB * t[i]);
-            const vf fa = ca - __builtin_convertvector (__builtin_convertvector (ca, vi), vf);
-            const vf fb = cb - __builtin_convertvector (__builtin_convertvector (cb, vi), vf);
-            const vf sa = fa < 0.5f ? splat (1.0f) : splat (-1.0f);
-            const vf sb = fb < 0.5f ? splat (1.0f) : splat (-1.0f);
-            in[i] = (sa * gA + sb * gB) * mixGain + in[i];
-        }
-    }
+            const vu a = seed * firstMul + firstAdd;
+            const vu b = seed * sampleMul + sampleAdd;
+            seed = b;
+            const vf na = __builtin_convertvector ((vi) a, vf) * (1.0f / 2147483648.0f);
+            const vf nb = __builtin_convertvector ((vi) b, vf) * (1.0f / 2147483648.0f);
+            vf x = g0 * na + g1 * nb;
 
-    // The two filters in series (Biquad::process), or their input where no lane filters.
-    {
-        const vf fromFiltered = load (s.fromFiltered + h), fromNoise = load (s.fromNoise + h);
-        if (s.anyFilter)
-        {
-            vf b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
-            for (int j = 0; j < 2; ++j)
+            if (anyTime)
             {
-                b0[j] = load (s.b0[j] + h);
-                b1[j] = load (s.b1[j] + h);
-                b2[j] = load (s.b2[j] + h);
-                a1[j] = load (s.a1[j] + h);
-                a2[j] = load (s.a2[j] + h);
-                z1[j] = load (s.z1[j] + h);
-                z2[j] = load (s.z2[j] + h);
+                count.lo += 1.0;
+                count.hi += 1.0;
+                t[i] = toFloat (vd { count.lo * step.lo, count.hi * step.hi });
             }
-            for (int i = 0; i < n; ++i)
+            if (anySquare)
             {
-                const vf x = in[i];
+                const vf ca = rounded (hzA * t[i]), cb = rounded (hzB * t[i]);
+                const vf fa = ca - __builtin_convertvector (__builtin_convertvector (ca, vi), vf);
+                const vf fb = cb - __builtin_convertvector (__builtin_convertvector (cb, vi), vf);
+                const vf sa = fa < 0.5f ? splat (1.0f) : splat (-1.0f);
+                const vf sb = fb < 0.5f ? splat (1.0f) : splat (-1.0f);
+                x = (sa * gA + sb * gB) * mixGain + x;
+            }
+
+            // The two filters in series (Biquad::process), or their input where no lane filters.
+            if (anyFilter)
+            {
                 const vf y = b0[0] * x + z1[0];
                 z1[0] = (b1[0] * x + z2[0]) - a1[0] * y;
                 z2[0] = b2[0] * x - a2[0] * y;
-                const vf x2 = fromFiltered * y + fromNoise * first[i];
+                const vf x2 = fromFiltered * y + fromNoise * na;
                 const vf y2 = b0[1] * x2 + z1[1];
                 z1[1] = (b1[1] * x2 + z2[1]) - a1[1] * y2;
                 z2[1] = b2[1] * x2 - a2[1] * y2;
                 in[i] = y2;
             }
-            for (int j = 0; j < 2; ++j)
+            else
             {
-                store (s.z1[j] + h, z1[j]);
-                store (s.z2[j] + h, z2[j]);
+                in[i] = fromFiltered * x + fromNoise * na;
             }
         }
-        else
+
+        storeSeed (s.seed + h, seed);
+        for (int j = 0; j < 2; ++j)
         {
-            for (int i = 0; i < n; ++i)
-                in[i] = fromFiltered * in[i] + fromNoise * first[i];
+            store (s.z1[j] + h, z1[j]);
+            store (s.z2[j] + h, z2[j]);
         }
     }
 
-    // The tone: a phase stepped by its swept frequency, and its sine.
-    if (s.anyTone)
     {
+        const bool anyTone = s.anyTone, anySine = s.anySine, anyClap = s.anyClap;
+        const bool anyRamp = s.anyRamp, anyShape = s.anyShape;
+
+        // The tone: a phase stepped by its swept frequency.
         vd pitch = loadDouble (s.pitch.value + h);
         const vd pitchFactor = loadDouble (s.pitch.factor + h);
         const vf sweep = load (s.sweep + h), base = load (s.sweepBase + h), hz = load (s.toneHz + h);
         const float rate = s.sampleRate;
         vf phase = load (s.phase + h);
-        for (int i = 0; i < n; ++i)
-        {
-            const vf freq = (sweep * nextDecay (pitch, pitchFactor) + base) * hz;
-            phase = wrapPhase (phase + freq / rate);
-            tone[i] = sinOf (twoPi * phase);
-        }
-        store (s.phase + h, phase);
-        storeDouble (s.pitch.value + h, pitch);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            tone[i] = vf {};
-    }
 
-    // The sines of fixed frequencies, as rotated phasors.
-    if (s.anySine)
-    {
+        // The sines of fixed frequencies, as rotated phasors.
         vd c0 = loadDouble (s.sine[0].c + h), s0 = loadDouble (s.sine[0].s + h);
         vd c1 = loadDouble (s.sine[1].c + h), s1 = loadDouble (s.sine[1].s + h);
         const vd rc0 = loadDouble (s.sine[0].rc + h), rs0 = loadDouble (s.sine[0].rs + h);
         const vd rc1 = loadDouble (s.sine[1].rc + h), rs1 = loadDouble (s.sine[1].rs + h);
-        for (int i = 0; i < n; ++i)
-        {
-            sine0[i] = nextRotor (c0, s0, rc0, rs0);
-            sine1[i] = nextRotor (c1, s1, rc1, rs1);
-        }
-        storeDouble (s.sine[0].c + h, c0);
-        storeDouble (s.sine[0].s + h, s0);
-        storeDouble (s.sine[1].c + h, c1);
-        storeDouble (s.sine[1].s + h, s1);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            sine0[i] = sine1[i] = vf {};
-    }
 
-    // The clap's bursts, summed as the scalar clap sums them (into first[], no longer needed).
-    if (s.anyClap)
-    {
-        vd value[4], factor[4], startValue[4];
-        vi startAt[4];
+        // The clap's bursts.
+        vd clap[4], clapFactor[4], clapStartValue[4];
+        vi clapStartAt[4];
         for (int b = 0; b < 4; ++b)
         {
-            value[b] = loadDouble (s.clap[b].value + h);
-            factor[b] = loadDouble (s.clap[b].factor + h);
-            startValue[b] = loadDouble (s.clapStartValue[b] + h);
-            startAt[b] = loadInt (s.clapStartAt[b] + h);
+            clap[b] = loadDouble (s.clap[b].value + h);
+            clapFactor[b] = loadDouble (s.clap[b].factor + h);
+            clapStartValue[b] = loadDouble (s.clapStartValue[b] + h);
+            clapStartAt[b] = loadInt (s.clapStartAt[b] + h);
         }
-        for (int i = 0; i < n; ++i)
-        {
-            vf sum {};
-            for (int b = 0; b < 4; ++b)
-            {
-                // A 64-bit mask per double from the 32-bit one.
-                const vi starts = startAt[b] == i;
-                const vih lo = __builtin_shufflevector (starts, starts, QL_LOW);
-                const vih hi = __builtin_shufflevector (starts, starts, QL_HIGH);
-                const vlh startsLo = __builtin_convertvector (lo, vlh), startsHi = __builtin_convertvector (hi, vlh);
-                value[b].lo = startsLo != 0 ? startValue[b].lo : value[b].lo;
-                value[b].hi = startsHi != 0 ? startValue[b].hi : value[b].hi;
-                const vf v = nextDecay (value[b], factor[b]);
-                sum = b < 3 ? sum + v : sum + 0.8f * v;
-            }
-            first[i] = sum;
-        }
-        for (int b = 0; b < 4; ++b)
-            storeDouble (s.clap[b].value + h, value[b]);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            first[i] = vf {};
-    }
 
-    // The parts together, with the decays of the body and the hits.
-    {
         vd body = loadDouble (s.body.value + h), noise = loadDouble (s.noise.value + h), second = loadDouble (s.second.value + h);
         const vd bodyFactor = loadDouble (s.body.factor + h), noiseFactor = loadDouble (s.noise.factor + h),
                  secondFactor = loadDouble (s.second.factor + h);
@@ -983,16 +923,43 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
         const vi ramp = loadInt (s.ramp + h) != 0, shape = loadInt (s.shape + h) != 0;
         const vf drive = load (s.drive + h), driveNorm = load (s.driveNorm + h), gain = load (s.gain + h);
         const vi endIndex = loadInt (s.endIndex + h);
-        const bool anyRamp = s.anyRamp, anyShape = s.anyShape;
 
         for (int i = 0; i < n; ++i)
         {
+            vf tone {}, sine0 {}, sine1 {}, clapSum {};
+            if (anyTone)
+            {
+                const vf freq = (sweep * nextDecay (pitch, pitchFactor) + base) * hz;
+                phase = wrapPhase (phase + freq / rate);
+                tone = sinOf (twoPi * phase);
+            }
+            if (anySine)
+            {
+                sine0 = nextRotor (c0, s0, rc0, rs0);
+                sine1 = nextRotor (c1, s1, rc1, rs1);
+            }
+            if (anyClap)
+            {
+                // Each burst is 0 until its first sample, then decays; summed as the scalar clap.
+                for (int b = 0; b < 4; ++b)
+                {
+                    const vi starts = clapStartAt[b] == i;
+                    const vih lo = __builtin_shufflevector (starts, starts, QL_LOW);
+                    const vih hi = __builtin_shufflevector (starts, starts, QL_HIGH);
+                    const vlh startsLo = __builtin_convertvector (lo, vlh), startsHi = __builtin_convertvector (hi, vlh);
+                    clap[b].lo = startsLo != 0 ? clapStartValue[b].lo : clap[b].lo;
+                    clap[b].hi = startsHi != 0 ? clapStartValue[b].hi : clap[b].hi;
+                    const vf v = nextDecay (clap[b], clapFactor[b]);
+                    clapSum = b < 3 ? clapSum + v : clapSum + 0.8f * v;
+                }
+            }
+
             const vf bodyDecay = nextDecay (body, bodyFactor);
             const vf noiseDecay = nextDecay (noise, noiseFactor);
             const vf secondDecay = nextDecay (second, secondFactor);
-            const vf bodyPart = (sine0[i] * sineLevel0 + sine1[i] * sineLevel1 + tone[i] * toneLevel) * bodyDecay * bodyLevel;
-            vf hitEnvelope = (noiseDecay * noiseLevel0 + secondDecay * noiseLevel1 + first[i] * clapLevel)
-                           * (sine0[i] * modSine + modConst);
+            const vf bodyPart = (sine0 * sineLevel0 + sine1 * sineLevel1 + tone * toneLevel) * bodyDecay * bodyLevel;
+            vf hitEnvelope = (noiseDecay * noiseLevel0 + secondDecay * noiseLevel1 + clapSum * clapLevel)
+                           * (sine0 * modSine + modConst);
             if (anyRamp)
             {
                 const vf r = t[i] / 0.006f;
@@ -1004,6 +971,14 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
             store (out.left[i] + h, splatInt (i) >= endIndex ? vf {} : sum * gain);
         }
 
+        store (s.phase + h, phase);
+        storeDouble (s.pitch.value + h, pitch);
+        storeDouble (s.sine[0].c + h, c0);
+        storeDouble (s.sine[0].s + h, s0);
+        storeDouble (s.sine[1].c + h, c1);
+        storeDouble (s.sine[1].s + h, s1);
+        for (int b = 0; b < 4; ++b)
+            storeDouble (s.clap[b].value + h, clap[b]);
         storeDouble (s.body.value + h, body);
         storeDouble (s.noise.value + h, noise);
         storeDouble (s.second.value + h, second);
