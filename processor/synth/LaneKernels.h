@@ -794,6 +794,103 @@ QL_LANE vf rounded (vf v)
     return v;
 }
 
+// A decay of the drum lanes within a chunk: stepped in float from its double value at the
+// chunk's start, which then moves on by factor^n at once (a few roundings of the scalar decay,
+// which steps in double sample by sample).
+struct ChunkDecay
+{
+    vf value, factor;
+};
+
+QL_LANE ChunkDecay chunkDecay (const double* value, const double* factor)
+{
+    return { toFloat (loadDouble (value)), toFloat (loadDouble (factor)) };
+}
+
+QL_LANE vf nextChunkDecay (ChunkDecay& d)
+{
+    const vf v = d.value;
+    d.value = v * d.factor;
+    return v;
+}
+
+// x^e per double for e up to 127.
+QL_LANE vdh powerOf (vdh x, vlh e)
+{
+    vdh r = vdh {} + 1.0;
+    for (int bit = 0; bit < 7; ++bit)
+    {
+        r = (e & (1ll << bit)) != 0 ? r * x : r;
+        x *= x;
+    }
+    return r;
+}
+
+// value x factor^e, and 0 below ExpDecay's floor.
+QL_LANE void advanceDecay (double* value, const double* factor, vi e)
+{
+    vd v = loadDouble (value);
+    const vd f = loadDouble (factor);
+    const vlh eLo = __builtin_convertvector (__builtin_shufflevector (e, e, QL_LOW), vlh);
+    const vlh eHi = __builtin_convertvector (__builtin_shufflevector (e, e, QL_HIGH), vlh);
+    v.lo *= powerOf (f.lo, eLo);
+    v.hi *= powerOf (f.hi, eHi);
+    v.lo = v.lo < 1.0e-30 ? vdh {} : v.lo;
+    v.hi = v.hi < 1.0e-30 ? vdh {} : v.hi;
+    storeDouble (value, v);
+}
+
+// A sine rotor of the drum lanes: turned in float through the chunk from its double phasor,
+// which then turns by n steps at once.
+struct ChunkRotor
+{
+    vf c, s, rc, rs;
+};
+
+QL_LANE ChunkRotor chunkRotor (const RotorLanes& r, int h)
+{
+    return { toFloat (loadDouble (r.c + h)), toFloat (loadDouble (r.s + h)), toFloat (loadDouble (r.rc + h)),
+             toFloat (loadDouble (r.rs + h)) };
+}
+
+QL_LANE vf nextChunkRotor (ChunkRotor& r)
+{
+    const vf c = r.c * r.rc - r.s * r.rs;
+    r.s = r.s * r.rc + r.c * r.rs;
+    r.c = c;
+    return r.s;
+}
+
+QL_LANE void advanceRotorHalf (vdh& c, vdh& s, vdh rc, vdh rs, int n)
+{
+    vdh pc = vdh {} + 1.0, ps = vdh {};
+    for (int bit = 0; bit < 7; ++bit)
+    {
+        if ((n & (1 << bit)) != 0)
+        {
+            const vdh t = pc * rc - ps * rs;
+            ps = ps * rc + pc * rs;
+            pc = t;
+        }
+        const vdh t = rc * rc - rs * rs;
+        rs = 2.0 * rc * rs;
+        rc = t;
+    }
+    const vdh t = c * pc - s * ps;
+    s = s * pc + c * ps;
+    c = t;
+}
+
+QL_LANE void advanceRotor (RotorLanes& r, int h, int n)
+{
+    vd c = loadDouble (r.c + h), s = loadDouble (r.s + h);
+    const vd rc = loadDouble (r.rc + h), rs = loadDouble (r.rs + h);
+    advanceRotorHalf (c.lo, s.lo, rc.lo, rs.lo, n);
+    advanceRotorHalf (c.hi, s.hi, rc.hi, rs.hi, n);
+    storeDouble (r.c + h, c);
+    storeDouble (r.s + h, s);
+}
+
 // The drum kit's voices (see DrumLanes) in two passes through the chunk, each stepping several
 // independent recurrences side by side: the noise, metal and filters, then the tone, sines,
 // decays and their sum. The parts no lane of the group uses are left out.
@@ -802,6 +899,17 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
     const int n = s.n;
     vf in[kChunk], t[kChunk];
 
+    // Lanes that neither draw noise nor ring metal have no input to their filters (the ramp
+    // reads the times of the first pass).
+    bool anyInput = s.anySquare || s.anyRamp;
+    for (int l = h; l < h + W; ++l)
+        anyInput = anyInput || s.draws[l] > 0;
+    if (! anyInput)
+    {
+        for (int i = 0; i < n; ++i)
+            in[i] = vf {};
+    }
+    else
     {
         // The noise generator takes one step per draw: per lane, the step to the first draw
         // and the step over the whole sample (none, one or two draws), so that the sample's
@@ -889,7 +997,8 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
         const bool anyTone = s.anyTone, anySine = s.anySine, anyClap = s.anyClap;
         const bool anyRamp = s.anyRamp, anyShape = s.anyShape;
 
-        // The tone: a phase stepped by its swept frequency.
+        // The tone: a phase stepped by its swept frequency. The sweep's decay steps in double
+        // as the scalar one: the phase sums every rounding of the frequency.
         vd pitch = loadDouble (s.pitch.value + h);
         const vd pitchFactor = loadDouble (s.pitch.factor + h);
         const vf sweep = load (s.sweep + h), base = load (s.sweepBase + h), hz = load (s.toneHz + h);
@@ -897,25 +1006,22 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
         vf phase = load (s.phase + h);
 
         // The sines of fixed frequencies, as rotated phasors.
-        vd c0 = loadDouble (s.sine[0].c + h), s0 = loadDouble (s.sine[0].s + h);
-        vd c1 = loadDouble (s.sine[1].c + h), s1 = loadDouble (s.sine[1].s + h);
-        const vd rc0 = loadDouble (s.sine[0].rc + h), rs0 = loadDouble (s.sine[0].rs + h);
-        const vd rc1 = loadDouble (s.sine[1].rc + h), rs1 = loadDouble (s.sine[1].rs + h);
+        ChunkRotor sine[2] = { chunkRotor (s.sine[0], h), chunkRotor (s.sine[1], h) };
 
         // The clap's bursts.
-        vd clap[4], clapFactor[4], clapStartValue[4];
+        ChunkDecay clap[4];
+        vf clapStartValue[4];
         vi clapStartAt[4];
         for (int b = 0; b < 4; ++b)
         {
-            clap[b] = loadDouble (s.clap[b].value + h);
-            clapFactor[b] = loadDouble (s.clap[b].factor + h);
-            clapStartValue[b] = loadDouble (s.clapStartValue[b] + h);
+            clap[b] = chunkDecay (s.clap[b].value + h, s.clap[b].factor + h);
+            clapStartValue[b] = toFloat (loadDouble (s.clapStartValue[b] + h));
             clapStartAt[b] = loadInt (s.clapStartAt[b] + h);
         }
 
-        vd body = loadDouble (s.body.value + h), noise = loadDouble (s.noise.value + h), second = loadDouble (s.second.value + h);
-        const vd bodyFactor = loadDouble (s.body.factor + h), noiseFactor = loadDouble (s.noise.factor + h),
-                 secondFactor = loadDouble (s.second.factor + h);
+        ChunkDecay body = chunkDecay (s.body.value + h, s.body.factor + h);
+        ChunkDecay noise = chunkDecay (s.noise.value + h, s.noise.factor + h);
+        ChunkDecay second = chunkDecay (s.second.value + h, s.second.factor + h);
         const vf sineLevel0 = load (s.sineLevel[0] + h), sineLevel1 = load (s.sineLevel[1] + h);
         const vf toneLevel = load (s.toneLevel + h), bodyLevel = load (s.bodyLevel + h);
         const vf noiseLevel0 = load (s.noiseLevel[0] + h), noiseLevel1 = load (s.noiseLevel[1] + h);
@@ -929,34 +1035,33 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
             vf tone {}, sine0 {}, sine1 {}, clapSum {};
             if (anyTone)
             {
+                // A drum's tone steps less than a cycle per sample: p - (int) p is p - 1 where
+                // the phase has reached 1, a subtraction on the phase's chain instead of two
+                // conversions.
                 const vf freq = (sweep * nextDecay (pitch, pitchFactor) + base) * hz;
-                phase = wrapPhase (phase + freq / rate);
+                phase += freq / rate;
+                phase = phase >= 1.0f ? phase - 1.0f : phase;
                 tone = sinOf (twoPi * phase);
             }
             if (anySine)
             {
-                sine0 = nextRotor (c0, s0, rc0, rs0);
-                sine1 = nextRotor (c1, s1, rc1, rs1);
+                sine0 = nextChunkRotor (sine[0]);
+                sine1 = nextChunkRotor (sine[1]);
             }
             if (anyClap)
             {
                 // Each burst is 0 until its first sample, then decays; summed as the scalar clap.
                 for (int b = 0; b < 4; ++b)
                 {
-                    const vi starts = clapStartAt[b] == i;
-                    const vih lo = __builtin_shufflevector (starts, starts, QL_LOW);
-                    const vih hi = __builtin_shufflevector (starts, starts, QL_HIGH);
-                    const vlh startsLo = __builtin_convertvector (lo, vlh), startsHi = __builtin_convertvector (hi, vlh);
-                    clap[b].lo = startsLo != 0 ? clapStartValue[b].lo : clap[b].lo;
-                    clap[b].hi = startsHi != 0 ? clapStartValue[b].hi : clap[b].hi;
-                    const vf v = nextDecay (clap[b], clapFactor[b]);
+                    clap[b].value = clapStartAt[b] == i ? clapStartValue[b] : clap[b].value;
+                    const vf v = nextChunkDecay (clap[b]);
                     clapSum = b < 3 ? clapSum + v : clapSum + 0.8f * v;
                 }
             }
 
-            const vf bodyDecay = nextDecay (body, bodyFactor);
-            const vf noiseDecay = nextDecay (noise, noiseFactor);
-            const vf secondDecay = nextDecay (second, secondFactor);
+            const vf bodyDecay = nextChunkDecay (body);
+            const vf noiseDecay = nextChunkDecay (noise);
+            const vf secondDecay = nextChunkDecay (second);
             const vf bodyPart = (sine0 * sineLevel0 + sine1 * sineLevel1 + tone * toneLevel) * bodyDecay * bodyLevel;
             vf hitEnvelope = (noiseDecay * noiseLevel0 + secondDecay * noiseLevel1 + clapSum * clapLevel)
                            * (sine0 * modSine + modConst);
@@ -971,17 +1076,32 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
             store (out.left[i] + h, splatInt (i) >= endIndex ? vf {} : sum * gain);
         }
 
+        // The double values move on by the chunk (a burst that began in it from its start).
         store (s.phase + h, phase);
+        const vi all = splatInt (n);
         storeDouble (s.pitch.value + h, pitch);
-        storeDouble (s.sine[0].c + h, c0);
-        storeDouble (s.sine[0].s + h, s0);
-        storeDouble (s.sine[1].c + h, c1);
-        storeDouble (s.sine[1].s + h, s1);
-        for (int b = 0; b < 4; ++b)
-            storeDouble (s.clap[b].value + h, clap[b]);
-        storeDouble (s.body.value + h, body);
-        storeDouble (s.noise.value + h, noise);
-        storeDouble (s.second.value + h, second);
+        if (anySine)
+            for (int j = 0; j < 2; ++j)
+                advanceRotor (s.sine[j], h, n);
+        if (anyClap)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                const vi starts = clapStartAt[b] < n;
+                double* value = s.clap[b].value + h;
+                vd v = loadDouble (value);
+                const vd start = loadDouble (s.clapStartValue[b] + h);
+                const vlh sLo = __builtin_convertvector (__builtin_shufflevector (starts, starts, QL_LOW), vlh);
+                const vlh sHi = __builtin_convertvector (__builtin_shufflevector (starts, starts, QL_HIGH), vlh);
+                v.lo = sLo != 0 ? start.lo : v.lo;
+                v.hi = sHi != 0 ? start.hi : v.hi;
+                storeDouble (value, v);
+                advanceDecay (value, s.clap[b].factor + h, starts != 0 ? all - clapStartAt[b] : all);
+            }
+        }
+        advanceDecay (s.body.value + h, s.body.factor + h, all);
+        advanceDecay (s.noise.value + h, s.noise.factor + h, all);
+        advanceDecay (s.second.value + h, s.second.factor + h, all);
         storeInt (out.endAt + h, endIndex < n ? endIndex : splatInt (n));
     }
 }
