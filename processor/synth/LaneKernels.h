@@ -1030,10 +1030,12 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
         const vf drive = load (s.drive + h), driveNorm = load (s.driveNorm + h), gain = load (s.gain + h);
         const vi endIndex = loadInt (s.endIndex + h);
 
-        for (int i = 0; i < n; ++i)
+        // The tone in a pass of its own: the division and the sine of one sample overlap the
+        // phase's chain of the next.
+        vf tone[kChunk];
+        if (anyTone)
         {
-            vf tone {}, sine0 {}, sine1 {}, clapSum {};
-            if (anyTone)
+            for (int i = 0; i < n; ++i)
             {
                 // A drum's tone steps less than a cycle per sample: p - (int) p is p - 1 where
                 // the phase has reached 1, a subtraction on the phase's chain instead of two
@@ -1041,8 +1043,18 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
                 const vf freq = (sweep * nextDecay (pitch, pitchFactor) + base) * hz;
                 phase += freq / rate;
                 phase = phase >= 1.0f ? phase - 1.0f : phase;
-                tone = sinOf (twoPi * phase);
+                tone[i] = sinOf (twoPi * phase);
             }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                tone[i] = vf {};
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            vf sine0 {}, sine1 {}, clapSum {};
             if (anySine)
             {
                 sine0 = nextChunkRotor (sine[0]);
@@ -1062,7 +1074,7 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
             const vf bodyDecay = nextChunkDecay (body);
             const vf noiseDecay = nextChunkDecay (noise);
             const vf secondDecay = nextChunkDecay (second);
-            const vf bodyPart = (sine0 * sineLevel0 + sine1 * sineLevel1 + tone * toneLevel) * bodyDecay * bodyLevel;
+            const vf bodyPart = (sine0 * sineLevel0 + sine1 * sineLevel1 + tone[i] * toneLevel) * bodyDecay * bodyLevel;
             vf hitEnvelope = (noiseDecay * noiseLevel0 + secondDecay * noiseLevel1 + clapSum * clapLevel)
                            * (sine0 * modSine + modConst);
             if (anyRamp)
@@ -1070,11 +1082,15 @@ void drumKit (DrumLanes& s, LaneOutput& out, int h)
                 const vf r = t[i] / 0.006f;
                 hitEnvelope = ramp != 0 ? hitEnvelope * (r < 1.0f ? r : splat (1.0f)) : hitEnvelope;
             }
-            vf sum = bodyPart + in[i] * hitEnvelope;
-            if (anyShape)
-                sum = shape != 0 ? tanhOf (sum * drive) * driveNorm : sum;
-            store (out.left[i] + h, splatInt (i) >= endIndex ? vf {} : sum * gain);
+            in[i] = bodyPart + in[i] * hitEnvelope;
         }
+
+        // The kick's wave shaping, then the level and the end, in a pass of their own.
+        if (anyShape)
+            for (int i = 0; i < n; ++i)
+                in[i] = shape != 0 ? tanhOf (in[i] * drive) * driveNorm : in[i];
+        for (int i = 0; i < n; ++i)
+            store (out.left[i] + h, splatInt (i) >= endIndex ? vf {} : in[i] * gain);
 
         // The double values move on by the chunk (a burst that began in it from its start).
         store (s.phase + h, phase);
