@@ -891,9 +891,9 @@ QL_LANE void advanceRotor (RotorLanes& r, int h, int n)
     storeDouble (r.s + h, s);
 }
 
-// The drum kit's voices (see DrumLanes) in two passes through the chunk, each stepping several
-// independent recurrences side by side: the noise, metal and filters, then the tone, sines,
-// decays and their sum. The parts no lane of the group uses are left out.
+// The drum kit's voices (see DrumLanes) in passes through the chunk, each stepping independent
+// recurrences side by side: the noise, metal and filters; the tone; the sines, decays and their
+// sum; the kick's shaping. The parts no lane of the group uses are left out.
 void drumKit (DrumLanes& s, LaneOutput& out, int h)
 {
     const int n = s.n;

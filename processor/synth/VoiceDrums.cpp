@@ -37,7 +37,7 @@ void Voice::setupDrum()
         kickDriveNorm = 1.0f / std::tanh (kit.kickDrive * 4.0f + 1.0f);
     }
 
-    // The recurrences of renderDrumChunk: exp (-t / tau) and sin (2 pi f t) at t = n / sampleRate.
+    // The recurrences of the drum lanes: exp (-t / tau) and sin (2 pi f t) at t = n / sampleRate.
     auto decays = [this] (double a, double b, double c)
     {
         drumDecay[0].start (a, sampleRate);
