@@ -172,3 +172,73 @@ TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)
     ql::syn::setSimdPath (SimdPath::scalar);
     EXPECT_EQ (ql::syn::simdPath(), SimdPath::scalar);
 }
+
+// Every drum sound of every kit, on its own (each measured against its own peak) and all
+// together: at two sample rates, in short blocks of odd sizes, with notes restarted while they
+// sound (a restart cuts the old note), the open hat choked, and voices stolen past twenty.
+TEST (SynthLanes, EveryDrumSoundMatchesTheScalarDrums)
+{
+    // The mapped notes (35, 40, 44, 47, 57, 62) and tuned drums outside the kit's sounds too.
+    const int notes[] = { 35, 36, 37, 38, 39, 40, 42, 44, 45, 46, 47, 48, 49, 50, 51, 56, 57, 62, 63, 64, 70, 73, 75, 60, 77 };
+    const int blockSizes[] = { 1, 7, 37, 64, 129, 5, 300 };
+    double worst = -400.0;
+    auto check = [&worst] (double db) { worst = std::max (worst, db); return db; };
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        for (int kit = 0; kit < (int) ql::syn::presetList (2).size(); ++kit)
+        {
+            auto renderBlocks = [&] (ql::syn::Synth& s, StereoAudio& out, int total, int& block)
+            {
+                for (int done = 0; done < total;)
+                {
+                    const int n = std::min (blockSizes[block++ % 7], total - done);
+                    const size_t at = out.left.size();
+                    out.left.resize (at + (size_t) n, 0.0f);
+                    out.right.resize (at + (size_t) n, 0.0f);
+                    s.render (out.left.data() + at, out.right.data() + at, n);
+                    done += n;
+                }
+            };
+
+            for (int note : notes)
+            {
+                const Script alone = [&] (ql::syn::Synth& s, StereoAudio& out)
+                {
+                    int block = 0;
+                    s.noteOn (note, 0.9f);
+                    renderBlocks (s, out, seconds (1.0, rate), block);
+                };
+                const auto reference = renderWith (SimdPath::scalar, 2, kit, rate, alone);
+                ASSERT_GT (peak (reference), 1.0e-3f) << note;
+                for (auto path : kLanePaths)
+                    EXPECT_LT (check (differenceDb (reference, renderWith (path, 2, kit, rate, alone))), -80.0)
+                        << ql::syn::presetList (2)[(size_t) kit].name << " note " << note << " at " << rate << " Hz, "
+                        << pathName (path);
+            }
+
+            const Script together = [&] (ql::syn::Synth& s, StereoAudio& out)
+            {
+                int block = 0;
+                for (int round = 0; round < 2; ++round)
+                {
+                    for (size_t i = 0; i < std::size (notes); ++i)
+                    {
+                        s.noteOn (notes[(i * 7 + (size_t) round) % std::size (notes)], 0.5f + 0.02f * (float) i);
+                        renderBlocks (s, out, 211 + 97 * (int) (i % 4), block);
+                    }
+                    s.noteOn (46, 0.8f);
+                    renderBlocks (s, out, seconds (0.05, rate), block);
+                    s.noteOn (42, 0.8f); // chokes the open hat
+                    renderBlocks (s, out, seconds (0.1, rate), block);
+                }
+                renderBlocks (s, out, seconds (1.0, rate), block);
+            };
+            const auto reference = renderWith (SimdPath::scalar, 2, kit, rate, together);
+            for (auto path : kLanePaths)
+                EXPECT_LT (check (differenceDb (reference, renderWith (path, 2, kit, rate, together))), -80.0)
+                    << ql::syn::presetList (2)[(size_t) kit].name << " together at " << rate << " Hz, " << pathName (path);
+        }
+    }
+    std::printf ("largest difference of a drum to the scalar drums: %.1f dB\n", worst);
+}

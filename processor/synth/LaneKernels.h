@@ -1038,6 +1038,342 @@ void shape808 (ShapeLanes& s)
     }
 }
 
+// Keeps a value as rounded: no product is fused into the sum that follows it (the square waves'
+// edges must fall on the samples where the scalar drums put them).
+QL_LANE vf rounded (vf v)
+{
+    __asm__ ("" : "+x" (v));
+    return v;
+}
+
+// A decay of the drum lanes within a chunk: stepped in float from its double value at the
+// chunk's start, which then moves on by factor^n at once (a few roundings of the scalar decay,
+// which steps in double sample by sample).
+struct ChunkDecay
+{
+    vf value, factor;
+};
+
+QL_LANE ChunkDecay chunkDecay (const double* value, const double* factor)
+{
+    return { toFloat (loadDouble (value)), toFloat (loadDouble (factor)) };
+}
+
+QL_LANE vf nextChunkDecay (ChunkDecay& d)
+{
+    const vf v = d.value;
+    d.value = v * d.factor;
+    return v;
+}
+
+// x^e per double for e up to 127.
+QL_LANE vdh powerOf (vdh x, vlh e)
+{
+    vdh r = vdh {} + 1.0;
+    for (int bit = 0; bit < 7; ++bit)
+    {
+        r = (e & (1ll << bit)) != 0 ? r * x : r;
+        x *= x;
+    }
+    return r;
+}
+
+// value x factor^e, and 0 below ExpDecay's floor.
+QL_LANE void advanceDecay (double* value, const double* factor, vi e)
+{
+    vd v = loadDouble (value);
+    const vd f = loadDouble (factor);
+    const vlh eLo = __builtin_convertvector (__builtin_shufflevector (e, e, QL_LOW), vlh);
+    const vlh eHi = __builtin_convertvector (__builtin_shufflevector (e, e, QL_HIGH), vlh);
+    v.lo *= powerOf (f.lo, eLo);
+    v.hi *= powerOf (f.hi, eHi);
+    v.lo = v.lo < 1.0e-30 ? vdh {} : v.lo;
+    v.hi = v.hi < 1.0e-30 ? vdh {} : v.hi;
+    storeDouble (value, v);
+}
+
+// A sine rotor of the drum lanes: turned in float through the chunk from its double phasor,
+// which then turns by n steps at once.
+struct ChunkRotor
+{
+    vf c, s, rc, rs;
+};
+
+QL_LANE ChunkRotor chunkRotor (const RotorLanes& r, int h)
+{
+    return { toFloat (loadDouble (r.c + h)), toFloat (loadDouble (r.s + h)), toFloat (loadDouble (r.rc + h)),
+             toFloat (loadDouble (r.rs + h)) };
+}
+
+QL_LANE vf nextChunkRotor (ChunkRotor& r)
+{
+    const vf c = r.c * r.rc - r.s * r.rs;
+    r.s = r.s * r.rc + r.c * r.rs;
+    r.c = c;
+    return r.s;
+}
+
+QL_LANE void advanceRotorHalf (vdh& c, vdh& s, vdh rc, vdh rs, int n)
+{
+    vdh pc = vdh {} + 1.0, ps = vdh {};
+    for (int bit = 0; bit < 7; ++bit)
+    {
+        if ((n & (1 << bit)) != 0)
+        {
+            const vdh t = pc * rc - ps * rs;
+            ps = ps * rc + pc * rs;
+            pc = t;
+        }
+        const vdh t = rc * rc - rs * rs;
+        rs = 2.0 * rc * rs;
+        rc = t;
+    }
+    const vdh t = c * pc - s * ps;
+    s = s * pc + c * ps;
+    c = t;
+}
+
+QL_LANE void advanceRotor (RotorLanes& r, int h, int n)
+{
+    vd c = loadDouble (r.c + h), s = loadDouble (r.s + h);
+    const vd rc = loadDouble (r.rc + h), rs = loadDouble (r.rs + h);
+    advanceRotorHalf (c.lo, s.lo, rc.lo, rs.lo, n);
+    advanceRotorHalf (c.hi, s.hi, rc.hi, rs.hi, n);
+    storeDouble (r.c + h, c);
+    storeDouble (r.s + h, s);
+}
+
+// The drum kit's voices (see DrumLanes) in passes through the chunk, each stepping independent
+// recurrences side by side: the noise, metal and filters; the tone; the sines, decays and their
+// sum; the kick's shaping. The parts no lane of the group uses are left out.
+void drumKit (DrumLanes& s, LaneOutput& out, int h)
+{
+    const int n = s.n;
+    vf in[kChunk], t[kChunk];
+
+    // Lanes that neither draw noise nor ring metal have no input to their filters (the ramp
+    // reads the times of the first pass).
+    bool anyInput = s.anySquare || s.anyRamp;
+    for (int l = h; l < h + W; ++l)
+        anyInput = anyInput || s.draws[l] > 0;
+    if (! anyInput)
+    {
+        for (int i = 0; i < n; ++i)
+            in[i] = vf {};
+    }
+    else
+    {
+        // The noise generator takes one step per draw: per lane, the step to the first draw
+        // and the step over the whole sample (none, one or two draws), so that the sample's
+        // seed is one multiplication from the last.
+        vu seed = loadSeed (s.seed + h);
+        const vi draws = loadInt (s.draws + h);
+        const vu one = vu {} + 1u, none = vu {};
+        const vu firstMul = draws >= 1 ? vu {} + 1664525u : one;
+        const vu firstAdd = draws >= 1 ? vu {} + 1013904223u : none;
+        const vu sampleMul = draws >= 2 ? vu {} + 1664525u * 1664525u : firstMul;
+        const vu sampleAdd = draws >= 2 ? vu {} + (1013904223u * 1664525u + 1013904223u) : firstAdd;
+        const vf g0 = load (s.noiseGain[0] + h), g1 = load (s.noiseGain[1] + h);
+
+        const bool anyTime = s.anySquare || s.anyRamp, anySquare = s.anySquare, anyFilter = s.anyFilter;
+        vd count = loadDouble (s.elapsed + h);
+        const vd step = loadDouble (s.secondsPerSample + h);
+        const vf hzA = load (s.squareHz[0] + h), hzB = load (s.squareHz[1] + h);
+        const vf gA = load (s.squareGain[0] + h), gB = load (s.squareGain[1] + h), mixGain = load (s.squareMix + h);
+
+        const vf fromFiltered = load (s.fromFiltered + h), fromNoise = load (s.fromNoise + h);
+        vf b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            b0[j] = load (s.b0[j] + h);
+            b1[j] = load (s.b1[j] + h);
+            b2[j] = load (s.b2[j] + h);
+            a1[j] = load (s.a1[j] + h);
+            a2[j] = load (s.a2[j] + h);
+            z1[j] = load (s.z1[j] + h);
+            z2[j] = load (s.z2[j] + h);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const vu a = seed * firstMul + firstAdd;
+            const vu b = seed * sampleMul + sampleAdd;
+            seed = b;
+            const vf na = __builtin_convertvector ((vi) a, vf) * (1.0f / 2147483648.0f);
+            const vf nb = __builtin_convertvector ((vi) b, vf) * (1.0f / 2147483648.0f);
+            vf x = g0 * na + g1 * nb;
+
+            if (anyTime)
+            {
+                count.lo += 1.0;
+                count.hi += 1.0;
+                t[i] = toFloat (vd { count.lo * step.lo, count.hi * step.hi });
+            }
+            if (anySquare)
+            {
+                const vf ca = rounded (hzA * t[i]), cb = rounded (hzB * t[i]);
+                const vf fa = ca - __builtin_convertvector (__builtin_convertvector (ca, vi), vf);
+                const vf fb = cb - __builtin_convertvector (__builtin_convertvector (cb, vi), vf);
+                const vf sa = fa < 0.5f ? splat (1.0f) : splat (-1.0f);
+                const vf sb = fb < 0.5f ? splat (1.0f) : splat (-1.0f);
+                x = (sa * gA + sb * gB) * mixGain + x;
+            }
+
+            // The two filters in series (Biquad::process), or their input where no lane filters.
+            if (anyFilter)
+            {
+                const vf y = b0[0] * x + z1[0];
+                z1[0] = (b1[0] * x + z2[0]) - a1[0] * y;
+                z2[0] = b2[0] * x - a2[0] * y;
+                const vf x2 = fromFiltered * y + fromNoise * na;
+                const vf y2 = b0[1] * x2 + z1[1];
+                z1[1] = (b1[1] * x2 + z2[1]) - a1[1] * y2;
+                z2[1] = b2[1] * x2 - a2[1] * y2;
+                in[i] = y2;
+            }
+            else
+            {
+                in[i] = fromFiltered * x + fromNoise * na;
+            }
+        }
+
+        storeSeed (s.seed + h, seed);
+        for (int j = 0; j < 2; ++j)
+        {
+            store (s.z1[j] + h, z1[j]);
+            store (s.z2[j] + h, z2[j]);
+        }
+    }
+
+    {
+        const bool anyTone = s.anyTone, anySine = s.anySine, anyClap = s.anyClap;
+        const bool anyRamp = s.anyRamp, anyShape = s.anyShape;
+
+        // The tone: a phase stepped by its swept frequency. The sweep's decay steps in double
+        // as the scalar one: the phase sums every rounding of the frequency.
+        vd pitch = loadDouble (s.pitch.value + h);
+        const vd pitchFactor = loadDouble (s.pitch.factor + h);
+        const vf sweep = load (s.sweep + h), base = load (s.sweepBase + h), hz = load (s.toneHz + h);
+        const float rate = s.sampleRate;
+        vf phase = load (s.phase + h);
+
+        // The sines of fixed frequencies, as rotated phasors.
+        ChunkRotor sine[2] = { chunkRotor (s.sine[0], h), chunkRotor (s.sine[1], h) };
+
+        // The clap's bursts.
+        ChunkDecay clap[4];
+        vf clapStartValue[4];
+        vi clapStartAt[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            clap[b] = chunkDecay (s.clap[b].value + h, s.clap[b].factor + h);
+            clapStartValue[b] = toFloat (loadDouble (s.clapStartValue[b] + h));
+            clapStartAt[b] = loadInt (s.clapStartAt[b] + h);
+        }
+
+        ChunkDecay body = chunkDecay (s.body.value + h, s.body.factor + h);
+        ChunkDecay noise = chunkDecay (s.noise.value + h, s.noise.factor + h);
+        ChunkDecay second = chunkDecay (s.second.value + h, s.second.factor + h);
+        const vf sineLevel0 = load (s.sineLevel[0] + h), sineLevel1 = load (s.sineLevel[1] + h);
+        const vf toneLevel = load (s.toneLevel + h), bodyLevel = load (s.bodyLevel + h);
+        const vf noiseLevel0 = load (s.noiseLevel[0] + h), noiseLevel1 = load (s.noiseLevel[1] + h);
+        const vf clapLevel = load (s.clapLevel + h), modSine = load (s.modSine + h), modConst = load (s.modConst + h);
+        const vi ramp = loadInt (s.ramp + h) != 0, shape = loadInt (s.shape + h) != 0;
+        const vf drive = load (s.drive + h), driveNorm = load (s.driveNorm + h), gain = load (s.gain + h);
+        const vi endIndex = loadInt (s.endIndex + h);
+
+        // The tone in a pass of its own: the division and the sine of one sample overlap the
+        // phase's chain of the next.
+        vf tone[kChunk];
+        if (anyTone)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                // A drum's tone steps less than a cycle per sample: p - (int) p is p - 1 where
+                // the phase has reached 1, a subtraction on the phase's chain instead of two
+                // conversions.
+                const vf freq = (sweep * nextDecay (pitch, pitchFactor) + base) * hz;
+                phase += freq / rate;
+                phase = phase >= 1.0f ? phase - 1.0f : phase;
+                tone[i] = sinOf (twoPi * phase);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                tone[i] = vf {};
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            vf sine0 {}, sine1 {}, clapSum {};
+            if (anySine)
+            {
+                sine0 = nextChunkRotor (sine[0]);
+                sine1 = nextChunkRotor (sine[1]);
+            }
+            if (anyClap)
+            {
+                // Each burst is 0 until its first sample, then decays; summed as the scalar clap.
+                for (int b = 0; b < 4; ++b)
+                {
+                    clap[b].value = clapStartAt[b] == i ? clapStartValue[b] : clap[b].value;
+                    const vf v = nextChunkDecay (clap[b]);
+                    clapSum = b < 3 ? clapSum + v : clapSum + 0.8f * v;
+                }
+            }
+
+            const vf bodyDecay = nextChunkDecay (body);
+            const vf noiseDecay = nextChunkDecay (noise);
+            const vf secondDecay = nextChunkDecay (second);
+            const vf bodyPart = (sine0 * sineLevel0 + sine1 * sineLevel1 + tone[i] * toneLevel) * bodyDecay * bodyLevel;
+            vf hitEnvelope = (noiseDecay * noiseLevel0 + secondDecay * noiseLevel1 + clapSum * clapLevel)
+                           * (sine0 * modSine + modConst);
+            if (anyRamp)
+            {
+                const vf r = t[i] / 0.006f;
+                hitEnvelope = ramp != 0 ? hitEnvelope * (r < 1.0f ? r : splat (1.0f)) : hitEnvelope;
+            }
+            in[i] = bodyPart + in[i] * hitEnvelope;
+        }
+
+        // The kick's wave shaping, then the level and the end, in a pass of their own.
+        if (anyShape)
+            for (int i = 0; i < n; ++i)
+                in[i] = shape != 0 ? tanhOf (in[i] * drive) * driveNorm : in[i];
+        for (int i = 0; i < n; ++i)
+            store (out.left[i] + h, splatInt (i) >= endIndex ? vf {} : in[i] * gain);
+
+        // The double values move on by the chunk (a burst that began in it from its start).
+        store (s.phase + h, phase);
+        const vi all = splatInt (n);
+        storeDouble (s.pitch.value + h, pitch);
+        if (anySine)
+            for (int j = 0; j < 2; ++j)
+                advanceRotor (s.sine[j], h, n);
+        if (anyClap)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                const vi starts = clapStartAt[b] < n;
+                double* value = s.clap[b].value + h;
+                vd v = loadDouble (value);
+                const vd start = loadDouble (s.clapStartValue[b] + h);
+                const vlh sLo = __builtin_convertvector (__builtin_shufflevector (starts, starts, QL_LOW), vlh);
+                const vlh sHi = __builtin_convertvector (__builtin_shufflevector (starts, starts, QL_HIGH), vlh);
+                v.lo = sLo != 0 ? start.lo : v.lo;
+                v.hi = sHi != 0 ? start.hi : v.hi;
+                storeDouble (value, v);
+                advanceDecay (value, s.clap[b].factor + h, starts != 0 ? all - clapStartAt[b] : all);
+            }
+        }
+        advanceDecay (s.body.value + h, s.body.factor + h, all);
+        advanceDecay (s.noise.value + h, s.noise.factor + h, all);
+        advanceDecay (s.second.value + h, s.second.factor + h, all);
+        storeInt (out.endAt + h, endIndex < n ? endIndex : splatInt (n));
+    }
+}
+
 // Each kernel over the group's lanes, W at a time.
 void mixAll (LaneMix& m, const LaneOutput& out, float* left, float* right)
 {
@@ -1067,9 +1403,11 @@ void vocalAll (VocalLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h +
 void organAll (OrganLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) organ (s, out, h); }
 void pluckAll (PluckLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) pluck (s, out, h); }
 void sampleAll (SampleLanes& s, LaneOutput& out) { for (int h = 0; h < kLanes; h += W) sample (s, out, h); }
+// The drums skip the vectors that hold no voice.
+void drumKitAll (DrumLanes& s, LaneOutput& out) { for (int h = 0; h < s.count; h += W) drumKit (s, out, h); }
 
 constexpr LaneKernels kernels { mixAll, superSawPitchAll, superSawGainsAll, superSawAll, fmAll, feltPianoAll, vocalAll,
-                                organAll, pluckAll, sampleAll, shape808 };
+                                organAll, pluckAll, sampleAll, shape808, drumKitAll };
 }
 }
 

@@ -18,6 +18,7 @@ namespace ql::syn
 namespace lanes
 {
 struct LaneKernels;
+struct DrumLanes;
 }
 
 // The track settings a voice start reads from its synthesiser.
@@ -158,9 +159,12 @@ public:
     ExpDecay clapDecay[4];      // the clap's three bursts and its tail, each from its start
     bool clapStarted[4] {};
 
-    // The drum of the next n samples as renderDrum (t) x 0.36 gives them, into out[i x stride];
-    // engineEnd becomes the first sample past the drum's length (n when it is not reached).
-    void renderDrumChunk (float* out, int stride, int n, int& engineEnd);
+    // The drum in lane l of the drum lanes (as renderDrum (t) x 0.36 gives it), its length in
+    // seconds, the clap's bursts of the next n samples, and the state back from the lanes.
+    void loadDrumLane (lanes::DrumLanes& s, int l);
+    float drumLength() const;
+    void startDrumChunk (lanes::DrumLanes& s, int l, int n);
+    void storeDrumLane (const lanes::DrumLanes& s, int l);
 
     // The 808 the same way, its click sine a recurrence.
     SineRotor clickRotor;

@@ -580,42 +580,59 @@ float Voice::render808 (float t)
 void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd, const lanes::LaneKernels& kernels)
 {
     // The recurrences sample by sample (pitch, phase, decays, release), the wave shaping of
-    // the whole chunk at once.
+    // the whole chunk at once. The state is held in locals through the loop: the stores into
+    // the shaping buffers could otherwise alias it.
     const Preset& p = *preset;
     const float gain = (0.45f * velocity + 0.55f) * 0.34f;
+    const float dropDepth = p.p2, clickLevel = p.p4;
     lanes::ShapeLanes shape;
     shape.drive = 7.0f * p.p0 + 1.0f;
     shape.norm = driveNorm;
     engineEnd = n;
     int m = n;
 
+    ExpDecay drop = dropDecay, level = levelDecay, click = clickDecay;
+    SineRotor clickSine = clickRotor;
+    float tone = phase[0], released = releaseLevel;
+    const bool isReleasing = releasing;
+    const float releaseStep = releaseFactor, toneStep = inverseSampleRate;
+    // The 1.2 ms fade-in: the chunk index from which t < 0.0012 no longer holds.
+    int rampEnd = 0;
+    while (rampEnd < n && (float) ((double) (samplesElapsed + 1 + (std::uint64_t) rampEnd) * secondsPerSample) < 0.0012f)
+        ++rampEnd;
+
     for (int i = 0; i < n; ++i)
     {
-        const float t = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
         glide();
 
         float f = pitchToHz (currentPitch);
-        const float drop = p.p2 * dropDecay.next();
-        if (std::abs (drop) > 1.0e-6f)
-            f *= std::exp2 (drop * (1.0f / 12.0f));
-        phase[0] += f * inverseSampleRate;
-        wrapPhase (phase[0]);
-        shape.phase[i] = phase[0];
+        const float semitones = dropDepth * drop.next();
+        if (std::abs (semitones) > 1.0e-6f)
+            f *= std::exp2 (semitones * (1.0f / 12.0f));
+        tone += f * toneStep;
+        if (tone >= 1.0f)
+            tone -= (float) (int) tone;
+        shape.phase[i] = tone;
 
-        const float level = levelDecay.next() * (t < 0.0012f ? t / 0.0012f : 1.0f);
+        float levelNow = level.next();
+        if (i < rampEnd)
+        {
+            const float t = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+            levelNow *= t / 0.0012f;
+        }
         // The click's envelope is above 0 from the first sample until it underflows to 0 for
         // good: its sine turns exactly while it is heard.
-        const float clickEnv = clickDecay.next();
-        shape.click[i] = clickEnv > 0.0f ? clickEnv * clickRotor.next() * p.p4 * 0.5f : 0.0f;
+        const float clickEnv = click.next();
+        shape.click[i] = clickEnv > 0.0f ? clickEnv * clickSine.next() * clickLevel * 0.5f : 0.0f;
 
         bool ends = false;
-        if (releasing)
+        if (isReleasing)
         {
-            releaseLevel *= releaseFactor;
-            ends = releaseLevel < 1.0e-4f;
+            released *= releaseStep;
+            ends = released < 1.0e-4f;
         }
-        ends = ends || level < 1.0e-4f;
-        shape.gain[i] = level * releaseLevel * gain;
+        ends = ends || levelNow < 1.0e-4f;
+        shape.gain[i] = levelNow * released * gain;
 
         if (ends)
         {
@@ -624,6 +641,13 @@ void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd, const
             break;
         }
     }
+
+    dropDecay = drop;
+    levelDecay = level;
+    clickDecay = click;
+    clickRotor = clickSine;
+    phase[0] = tone;
+    releaseLevel = released;
 
     for (int i = m; i < lanes::kChunk; ++i)
         shape.phase[i] = shape.click[i] = shape.gain[i] = 0.0f;

@@ -1,5 +1,6 @@
 #include "processor/synth/DrumKits.h"
 #include "processor/synth/Synth.h"
+#include "processor/synth/VoiceLanes.h"
 #include "processor/synth/VoiceMix.h"
 
 namespace ql::syn
@@ -36,7 +37,7 @@ void Voice::setupDrum()
         kickDriveNorm = 1.0f / std::tanh (kit.kickDrive * 4.0f + 1.0f);
     }
 
-    // The recurrences of renderDrumChunk: exp (-t / tau) and sin (2 pi f t) at t = n / sampleRate.
+    // The recurrences of the drum lanes: exp (-t / tau) and sin (2 pi f t) at t = n / sampleRate.
     auto decays = [this] (double a, double b, double c)
     {
         drumDecay[0].start (a, sampleRate);
@@ -270,193 +271,292 @@ float Voice::renderDrum (float t)
 
 namespace ql::syn
 {
-// renderDrum block by block: the drum is chosen once per chunk, and every exp (-t / tau) and sine
-// of a fixed frequency is a recurrence (set up in setupDrum) instead of a library call per sample.
-// The square waves and the clap's bursts keep the float time t of the scalar drums, so their
-// edges fall on the same samples.
-void Voice::renderDrumChunk (float* out, int stride, int n, int& engineEnd)
+namespace
+{
+// Which of a drum voice's recurrences stand for which part of the drum lanes.
+struct DrumParts
+{
+    ExpDecay* pitch = nullptr;
+    ExpDecay* body = nullptr;
+    ExpDecay* noise = nullptr;
+    ExpDecay* second = nullptr;
+    bool filter1 = false, filter2 = false, sine0 = false, sine1 = false;
+};
+
+DrumParts drumParts (Voice& v)
+{
+    DrumParts p;
+    auto* d = v.drumDecay;
+    switch (v.drumNote)
+    {
+        case 36: p.pitch = &v.kickPitchDecay; p.body = &v.kickToneDecay; p.noise = &v.kickClickDecay; break;
+        case 37: p.body = &d[0]; p.noise = &d[1]; p.filter1 = p.sine0 = true; break;
+        case 38: p.body = &d[0]; p.noise = &d[1]; p.filter1 = p.filter2 = p.sine0 = p.sine1 = true; break;
+        case 39: p.filter1 = true; break;
+        case 42:
+        case 46: p.noise = &d[0]; p.filter1 = p.filter2 = true; break;
+        case 45:
+        case 48:
+        case 50: p.pitch = &d[0]; p.body = &d[1]; p.noise = &d[2]; break;
+        case 49:
+        case 51:
+        case 70: p.noise = &d[0]; p.filter1 = true; break;
+        case 56: p.noise = &d[0]; p.second = &d[1]; p.filter1 = true; break;
+        case 63:
+        case 64: p.pitch = &d[0]; p.noise = &d[1]; p.body = &d[2]; break;
+        case 73: p.noise = &d[0]; p.filter1 = p.sine0 = true; break;
+        default: p.body = &d[0]; p.sine0 = true; break; // 75 and the tuned drums
+    }
+    return p;
+}
+
+void loadDecay (lanes::DecayLanes& lanes, int l, const ExpDecay* decay)
+{
+    lanes.value[l] = decay != nullptr ? decay->value : 0.0;
+    lanes.factor[l] = decay != nullptr ? decay->factor : 0.0;
+}
+
+void loadRotor (lanes::RotorLanes& lanes, int l, const SineRotor& rotor)
+{
+    lanes.c[l] = rotor.c;
+    lanes.s[l] = rotor.s;
+    lanes.rc[l] = rotor.rc;
+    lanes.rs[l] = rotor.rs;
+}
+
+void loadFilter (lanes::DrumLanes& s, int j, int l, const Biquad* f)
+{
+    s.b0[j][l] = f != nullptr ? f->b0 : 1.0f; // else the input passes unchanged
+    s.b1[j][l] = f != nullptr ? f->b1 : 0.0f;
+    s.b2[j][l] = f != nullptr ? f->b2 : 0.0f;
+    s.a1[j][l] = f != nullptr ? f->a1 : 0.0f;
+    s.a2[j][l] = f != nullptr ? f->a2 : 0.0f;
+    s.z1[j][l] = f != nullptr ? f->z1 : 0.0f;
+    s.z2[j][l] = f != nullptr ? f->z2 : 0.0f;
+    s.anyFilter = s.anyFilter || f != nullptr;
+}
+}
+
+// The sound of renderDrum, laid out as the parts of the drum lanes (see DrumLanes): the same
+// recurrences as setupDrum starts, the same coefficients in the order the drum applies them.
+void Voice::loadDrumLane (lanes::DrumLanes& s, int l)
 {
     const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];
-    const float sr = (float) sampleRate;
-    float t[64];
-    n = std::min (n, 64);
-    for (int i = 0; i < n; ++i)
-        t[i] = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+    const DrumParts parts = drumParts (*this);
 
-    auto lengthEnds = [&] (float length)
+    s.seed[l] = noiseSeed;
+    s.secondsPerSample[l] = secondsPerSample;
+    s.draws[l] = 1;
+    s.noiseGain[0][l] = 1.0f;
+    s.noiseGain[1][l] = 0.0f;
+    s.squareHz[0][l] = s.squareHz[1][l] = 0.0f;
+    s.squareGain[0][l] = s.squareGain[1][l] = s.squareMix[l] = 0.0f;
+    loadFilter (s, 0, l, parts.filter1 ? &filter1 : nullptr);
+    loadFilter (s, 1, l, parts.filter2 ? &filter2 : nullptr);
+    s.fromFiltered[l] = 1.0f;
+    s.fromNoise[l] = 0.0f;
+
+    s.phase[l] = phase[0];
+    s.sweep[l] = s.sweepBase[l] = s.toneHz[l] = 0.0f;
+    loadDecay (s.pitch, l, parts.pitch);
+    loadDecay (s.body, l, parts.body);
+    loadDecay (s.noise, l, parts.noise);
+    loadDecay (s.second, l, parts.second);
+    loadRotor (s.sine[0], l, drumSine[0]);
+    loadRotor (s.sine[1], l, drumSine[1]);
+    s.anySine = s.anySine || parts.sine0;
+    s.anyTone = s.anyTone || parts.pitch != nullptr;
+
+    for (int b = 0; b < 4; ++b)
     {
-        engineEnd = n;
-        for (int i = 0; i < n; ++i)
-        {
-            if (t[i] > length)
-            {
-                engineEnd = i;
-                break;
-            }
-        }
-        return engineEnd;
-    };
+        loadDecay (s.clap[b], l, drumNote == 39 && clapStarted[b] ? &clapDecay[b] : nullptr);
+        s.clap[b].factor[l] = drumNote == 39 ? clapDecay[b].factor : 0.0;
+        s.clapStartAt[b][l] = lanes::kChunk;
+        s.clapStartValue[b][l] = 0.0;
+    }
 
-    auto advanceTone = [this, sr] (float freq)
+    s.sineLevel[0][l] = s.sineLevel[1][l] = s.toneLevel[l] = 0.0f;
+    s.bodyLevel[l] = 1.0f;
+    s.noiseLevel[0][l] = s.noiseLevel[1][l] = s.clapLevel[l] = 0.0f;
+    s.modSine[l] = 0.0f;
+    s.modConst[l] = 1.0f;
+    s.ramp[l] = s.shape[l] = 0;
+    s.drive[l] = s.driveNorm[l] = 1.0f;
+    s.gain[l] = velocity * 0.36f;
+
+    auto square = [&] (float hzA, float hzB, float gain, float mix)
     {
-        phase[0] += freq / sr;
-        if (phase[0] >= 1.0f)
-            phase[0] -= (float) (int) phase[0];
-        return sinApprox (twoPi * phase[0]);
+        s.squareHz[0][l] = hzA;
+        s.squareHz[1][l] = hzB;
+        s.squareGain[0][l] = s.squareGain[1][l] = gain;
+        s.squareMix[l] = mix;
+        s.anySquare = true;
     };
-
-    auto& d0 = drumDecay[0];
-    auto& d1 = drumDecay[1];
-    auto& d2 = drumDecay[2];
-    auto& s0 = drumSine[0];
-    auto& s1 = drumSine[1];
-    const float gain = velocity * 0.36f;
-    int m = n;
+    auto tone = [&] (float sweep, float base, float hz)
+    {
+        s.sweep[l] = sweep;
+        s.sweepBase[l] = base;
+        s.toneHz[l] = hz;
+    };
 
     switch (drumNote)
     {
         case 36:
-        {
-            m = lengthEnds (6.0f * k.kickDecay);
-            const float d = k.kickDrive * 4.0f + 1.0f;
-            for (int i = 0; i < m; ++i)
-            {
-                const float freq = (k.kickStartHz - k.kickEndHz) * kickPitchDecay.next() + k.kickEndHz;
-                const float tone = advanceTone (freq);
-                const float nz = noise();
-                out[i * stride] = tanhFloat ((kickClickDecay.next() * nz * k.kickClick + kickToneDecay.next() * tone) * d)
-                                * kickDriveNorm * velocity * 0.36f;
-            }
+            tone (k.kickStartHz - k.kickEndHz, k.kickEndHz, 1.0f);
+            s.toneLevel[l] = 1.0f;
+            s.noiseLevel[0][l] = k.kickClick;
+            s.shape[l] = 1;
+            s.drive[l] = k.kickDrive * 4.0f + 1.0f;
+            s.driveNorm[l] = kickDriveNorm;
+            s.anyShape = true;
             break;
-        }
-
         case 37:
-            m = lengthEnds (0.15f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = (d0.next() * s0.next() * 0.7f + d1.next() * filter1.process (noise()) * 0.8f) * gain;
+            s.sineLevel[0][l] = 0.7f;
+            s.noiseLevel[0][l] = 0.8f;
             break;
-
         case 38:
-            m = lengthEnds (0.8f);
-            for (int i = 0; i < m; ++i)
-            {
-                const float nB = noise();
-                const float nA = noise();
-                const float w = filter2.process (0.5f * nB + 0.5f * filter1.process (nA));
-                out[i * stride] = ((0.3f * s0.next() + 0.6f * s1.next()) * d0.next() * 0.55f + w * d1.next() * 1.1f) * gain;
-            }
+            // The first draw goes past the first filter, the second through it.
+            s.draws[l] = 2;
+            s.noiseGain[0][l] = 0.0f;
+            s.noiseGain[1][l] = 1.0f;
+            s.fromFiltered[l] = 0.5f;
+            s.fromNoise[l] = 0.5f;
+            s.sineLevel[0][l] = 0.3f;
+            s.sineLevel[1][l] = 0.6f;
+            s.bodyLevel[l] = 0.55f;
+            s.noiseLevel[0][l] = 1.1f;
             break;
-
         case 39:
-        {
-            // Each burst's decay starts from its value at its first sample, then steps.
-            auto burstValue = [this] (int b, float sinceStart, float tau)
-            {
-                auto& d = clapDecay[b];
-                if (! clapStarted[b])
-                {
-                    clapStarted[b] = true;
-                    d.value = decayExp (sinceStart, tau); // next() returns it, then steps
-                }
-                return d.next();
-            };
-            m = lengthEnds (0.8f);
-            static constexpr float bursts[3] = { 0.0f, 0.011f, 0.022f };
-            for (int i = 0; i < m; ++i)
-            {
-                const float ti = t[i];
-                float sum = 0.0f;
-                for (int b = 0; b < 3; ++b)
-                    if (ti >= bursts[b])
-                        sum += burstValue (b, ti - bursts[b], 0.0045f);
-                if (ti >= 0.03f)
-                    sum += 0.8f * burstValue (3, ti - 0.03f, k.clapTail);
-                out[i * stride] = filter1.process (noise()) * sum * 1.6f * gain;
-            }
+            s.clapLevel[l] = 1.6f;
+            s.anyClap = true;
             break;
-        }
-
         case 42:
         case 46:
-            m = lengthEnds (8.0f * (drumNote == 42 ? k.closedHatDecay : k.openHatDecay));
-            for (int i = 0; i < m; ++i)
-            {
-                const float metal = (square (5270.0f * t[i]) * 0.25f + square (3510.0f * t[i]) * 0.25f) * 0.6f + noise();
-                out[i * stride] = d0.next() * filter2.process (filter1.process (metal)) * 0.9f * gain;
-            }
+            square (5270.0f, 3510.0f, 0.25f, 0.6f);
+            s.noiseLevel[0][l] = 0.9f;
             break;
-
         case 45:
         case 48:
         case 50:
-        {
-            m = lengthEnds (1.6f);
-            const float base = drumNote == 45 ? 95.0f : (drumNote == 48 ? 135.0f : 180.0f);
-            for (int i = 0; i < m; ++i)
-            {
-                const float tone = advanceTone (base * (1.0f + 0.5f * d0.next()));
-                out[i * stride] = (d1.next() * tone + noise() * d2.next() * 0.3f) * gain;
-            }
+            tone (0.5f, 1.0f, drumNote == 45 ? 95.0f : (drumNote == 48 ? 135.0f : 180.0f));
+            s.toneLevel[l] = 1.0f;
+            s.noiseLevel[0][l] = 0.3f;
             break;
-        }
-
         case 49:
         case 51:
-            m = lengthEnds (4.0f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = d0.next() * filter1.process (noise()) * 0.5f * gain;
+            s.noiseLevel[0][l] = 0.5f;
             break;
-
         case 56:
-            m = lengthEnds (1.0f);
-            for (int i = 0; i < m; ++i)
-            {
-                const float metal = (square (815.0f * t[i]) + square (545.0f * t[i])) * 0.5f;
-                out[i * stride] = (0.5f * d0.next() + 0.6f * d1.next()) * filter1.process (metal) * gain;
-            }
+            s.draws[l] = 0;
+            s.noiseGain[0][l] = 0.0f;
+            square (815.0f, 545.0f, 1.0f, 0.5f);
+            s.noiseLevel[0][l] = 0.5f;
+            s.noiseLevel[1][l] = 0.6f;
             break;
-
         case 63:
         case 64:
-        {
-            m = lengthEnds (1.2f);
-            const float base = drumNote == 63 ? 330.0f : 215.0f;
-            for (int i = 0; i < m; ++i)
-            {
-                const float tone = advanceTone (base * (1.0f + 0.25f * d0.next()));
-                const float click = noise() * d1.next() * 0.3f;
-                out[i * stride] = (click + d2.next() * tone * 0.9f) * gain;
-            }
+            tone (0.25f, 1.0f, drumNote == 63 ? 330.0f : 215.0f);
+            s.toneLevel[l] = 0.9f;
+            s.noiseLevel[0][l] = 0.3f;
             break;
-        }
-
         case 70:
-            m = lengthEnds (0.4f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = d0.next() * filter1.process (noise()) * juce::jmin (t[i] / 0.006f, 1.0f) * 0.9f * gain;
+            s.noiseLevel[0][l] = 0.9f;
+            s.ramp[l] = 1;
+            s.anyRamp = true;
             break;
-
         case 73:
-            m = lengthEnds (0.5f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = (0.5f * s0.next() + 0.5f) * filter1.process (noise()) * d0.next() * 1.2f * gain;
+            s.noiseLevel[0][l] = 1.2f;
+            s.modSine[l] = 0.5f;
+            s.modConst[l] = 0.5f;
             break;
-
         case 75:
-            m = lengthEnds (0.3f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = d0.next() * s0.next() * 0.7f * gain;
+            s.draws[l] = 0;
+            s.sineLevel[0][l] = 0.7f;
             break;
-
         default:
-            m = lengthEnds (0.8f);
-            for (int i = 0; i < m; ++i)
-                out[i * stride] = s0.next() * d0.next() * 0.5f * gain;
+            s.draws[l] = 0;
+            s.sineLevel[0][l] = 0.5f;
             break;
     }
+}
 
-    // The sample past the length is silent; nothing after it is heard.
-    for (int i = m; i < n; ++i)
-        out[i * stride] = 0.0f;
+float Voice::drumLength() const
+{
+    const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];
+    switch (drumNote)
+    {
+        case 36: return 6.0f * k.kickDecay;
+        case 37: return 0.15f;
+        case 42: return 8.0f * k.closedHatDecay;
+        case 46: return 8.0f * k.openHatDecay;
+        case 45: case 48: case 50: return 1.6f;
+        case 49: case 51: return 4.0f;
+        case 56: return 1.0f;
+        case 63: case 64: return 1.2f;
+        case 70: return 0.4f;
+        case 73: return 0.5f;
+        case 75: return 0.3f;
+        default: return 0.8f; // 38, 39 and the tuned drums
+    }
+}
+
+// The clap's bursts that begin in the next n samples: where, and each decay's value there,
+// exp (-(t - start) / tau) at the float time t of the scalar clap.
+void Voice::startDrumChunk (lanes::DrumLanes& s, int l, int n)
+{
+    s.elapsed[l] = (double) samplesElapsed;
+    if (drumNote != 39)
+        return;
+
+    const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];
+    static constexpr float starts[4] = { 0.0f, 0.011f, 0.022f, 0.03f };
+    for (int b = 0; b < 4; ++b)
+    {
+        s.clapStartAt[b][l] = lanes::kChunk;
+        if (clapStarted[b])
+            continue;
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) ((double) (samplesElapsed + 1 + (std::uint64_t) i) * secondsPerSample);
+            if (t >= starts[b])
+            {
+                clapStarted[b] = true;
+                s.clapStartAt[b][l] = i;
+                s.clapStartValue[b][l] = decayExp (t - starts[b], b < 3 ? 0.0045f : k.clapTail);
+                break;
+            }
+        }
+    }
+}
+
+void Voice::storeDrumLane (const lanes::DrumLanes& s, int l)
+{
+    const DrumParts parts = drumParts (*this);
+    noiseSeed = s.seed[l];
+    phase[0] = s.phase[l];
+    Biquad* filters[2] = { parts.filter1 ? &filter1 : nullptr, parts.filter2 ? &filter2 : nullptr };
+    for (int j = 0; j < 2; ++j)
+    {
+        if (filters[j] != nullptr)
+        {
+            filters[j]->z1 = s.z1[j][l];
+            filters[j]->z2 = s.z2[j][l];
+        }
+    }
+    const std::pair<ExpDecay*, const lanes::DecayLanes*> decays[4] = {
+        { parts.pitch, &s.pitch }, { parts.body, &s.body }, { parts.noise, &s.noise }, { parts.second, &s.second }
+    };
+    for (const auto& [decay, lanes] : decays)
+        if (decay != nullptr)
+            decay->value = lanes->value[l];
+    SineRotor* sines[2] = { &drumSine[0], &drumSine[1] };
+    for (int j = 0; j < 2; ++j)
+    {
+        sines[j]->c = s.sine[j].c[l];
+        sines[j]->s = s.sine[j].s[l];
+    }
+    if (drumNote == 39)
+        for (int b = 0; b < 4; ++b)
+            clapDecay[b].value = s.clap[b].value[l];
 }
 }

@@ -399,27 +399,55 @@ void LaneRender::organ (const LaneKernels& k)
 
 void LaneRender::drums (const LaneKernels& k, bool bass)
 {
-    // Each drum is its own sound, and an 808 plays alone: the voices compute block by block,
-    // the lanes mix them.
     LaneOutput out {}; // lanes without a live voice are masked out of the mix: filled once
+    if (bass)
+    {
+        // An 808 plays alone: its recurrences run sample by sample, its wave shaping in lanes.
+        for (int start = 0; start < numSamples && anyLive(); start += kChunk)
+        {
+            const int n = std::min (kChunk, numSamples - start);
+            int engineEnd[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+            {
+                engineEnd[l] = n;
+                if (l < count && live[l])
+                    voice[l]->render808Chunk (&out.left[0][l], kLanes, n, engineEnd[l], k);
+            }
+            int done[kLanes];
+            finishAll (k, out, start, n, engineEnd, false, done);
+        }
+        return;
+    }
+
+    DrumLanes s {};
+    s.count = count;
+    s.sampleRate = (float) voice[0]->sampleRate;
+    for (int l = 0; l < count; ++l)
+        voice[l]->loadDrumLane (s, l);
+    float length[kLanes];
+    for (int l = 0; l < count; ++l)
+        length[l] = voice[l]->drumLength();
+
     for (int start = 0; start < numSamples && anyLive(); start += kChunk)
     {
         const int n = std::min (kChunk, numSamples - start);
-        int engineEnd[kLanes];
-        for (int l = 0; l < kLanes; ++l)
+        s.n = n;
+        for (int l = 0; l < count; ++l)
         {
-            engineEnd[l] = n;
-            if (l < count && live[l])
-            {
-                if (bass)
-                    voice[l]->render808Chunk (&out.left[0][l], kLanes, n, engineEnd[l], k);
-                else
-                    voice[l]->renderDrumChunk (&out.left[0][l], kLanes, n, engineEnd[l]);
-            }
+            if (! live[l])
+                continue;
+            voice[l]->startDrumChunk (s, l, n);
+            s.endIndex[l] = (int) std::min (chunkIndexAfter (*voice[l], length[l]), (float) kChunk);
         }
+
+        k.drumKit (s, out);
+
         int done[kLanes];
-        finishAll (k, out, start, n, engineEnd, false, done);
+        finishAll (k, out, start, n, out.endAt, false, done);
     }
+
+    for (int l = 0; l < count; ++l)
+        voice[l]->storeDrumLane (s, l);
 }
 
 void LaneRender::superSaw (const LaneKernels& k)
@@ -807,6 +835,27 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 if (members[saws][i]->sawCount == sawCount)
                     bySawCount[n++] = members[saws][i];
         std::copy (bySawCount, bySawCount + n, members[saws]);
+    }
+
+    // The drums by the parts their sounds use (tone, sine, noise, metal), so that a group leaves
+    // out what none of its lanes needs.
+    if (counts[drums] > kLanes)
+    {
+        auto rank = [] (const Voice* v)
+        {
+            switch (v->drumNote)
+            {
+                case 36: case 45: case 48: case 50: case 63: case 64: return 0;
+                case 42: case 46: case 56: return 3;
+                case 37: case 38: case 39: case 49: case 51: case 70: case 73: return 2;
+                default: return 1;
+            }
+        };
+        // An insertion sort: std::stable_sort may allocate.
+        Voice** d = members[drums];
+        for (int i = 1; i < counts[drums]; ++i)
+            for (int j = i; j > 0 && rank (d[j]) < rank (d[j - 1]); --j)
+                std::swap (d[j], d[j - 1]);
     }
 
     for (int g = 0; g < groups; ++g)

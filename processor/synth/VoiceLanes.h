@@ -186,6 +186,52 @@ struct ShapeLanes
     alignas (32) float out[kChunk];
 };
 
+// The drum kit's voices, whatever their sound: each lane lays its sound out as the same parts,
+// and the parts no lane of a group uses in a chunk are not computed.
+//   in1  = (square A x gain A + square B x gain B) x squareMix + noise draws x noiseGain
+//   y    = filter 2 (fromFiltered x filter 1 (in1) + fromNoise x first draw)
+//   body = (sine 0 x sineLevel 0 + sine 1 x sineLevel 1 + tone x toneLevel) x body decay x bodyLevel
+//   hits = y x (noise decay x noiseLevel 0 + second decay x noiseLevel 1 + clap sum x clapLevel)
+//          x (sine 0 x modSine + modConst) x (the 6 ms ramp where ramp is set)
+//   out  = (shape ? tanh ((body + hits) x drive) x driveNorm : body + hits) x gain, 0 from endIndex
+// The tone's frequency is (sweep x pitch decay + sweepBase) x toneHz; an unused filter passes its
+// input (b0 = 1), an unused decay stays 0.
+struct DrumLanes
+{
+    int n = 0;
+    int count = 0; // lanes with a voice
+    float sampleRate = 48000.0f;
+    bool anySquare = false, anyFilter = false, anyTone = false, anySine = false;
+    bool anyClap = false, anyRamp = false, anyShape = false;
+
+    alignas (64) double elapsed[kLanes];          // samples before the chunk's first
+    alignas (64) double secondsPerSample[kLanes];
+    alignas (32) int endIndex[kLanes];            // chunk index of the first sample past the length
+    alignas (32) std::uint32_t seed[kLanes];
+    alignas (32) int draws[kLanes];               // noise values per sample: 0, 1 or 2
+    alignas (32) float noiseGain[2][kLanes];
+    alignas (32) float squareHz[2][kLanes], squareGain[2][kLanes], squareMix[kLanes];
+    alignas (32) float b0[2][kLanes], b1[2][kLanes], b2[2][kLanes], a1[2][kLanes], a2[2][kLanes];
+    alignas (32) float z1[2][kLanes], z2[2][kLanes];
+    alignas (32) float fromFiltered[kLanes], fromNoise[kLanes];
+
+    alignas (32) float phase[kLanes], sweep[kLanes], sweepBase[kLanes], toneHz[kLanes];
+    DecayLanes pitch, body, noise, second;
+    RotorLanes sine[2];
+
+    // The clap's three bursts and its tail: each decay is 0 until its first sample (startAt in
+    // the chunk, kChunk when not in it), where it takes startValue.
+    DecayLanes clap[4];
+    alignas (32) int clapStartAt[4][kLanes];
+    alignas (64) double clapStartValue[4][kLanes];
+
+    alignas (32) float sineLevel[2][kLanes], toneLevel[kLanes], bodyLevel[kLanes];
+    alignas (32) float noiseLevel[2][kLanes], clapLevel[kLanes];
+    alignas (32) float modSine[kLanes], modConst[kLanes];
+    alignas (32) int ramp[kLanes], shape[kLanes];
+    alignas (32) float drive[kLanes], driveNorm[kLanes], gain[kLanes];
+};
+
 struct LaneMix
 {
     int n = 0;
@@ -208,6 +254,7 @@ struct LaneKernels
     void (*pluck) (PluckLanes&, LaneOutput&);
     void (*sample) (SampleLanes&, LaneOutput&);
     void (*shape808) (ShapeLanes&);
+    void (*drumKit) (DrumLanes&, LaneOutput&);
 };
 
 const LaneKernels& sse2Kernels();
