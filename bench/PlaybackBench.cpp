@@ -115,7 +115,7 @@ int main()
                      filled ? " [six composed ideas]" : "", peak);
         p.togglePlay();
     }
-    std::printf ("slowest session: %.1f x real time (target: 40 x)\n", worst);
+    std::printf ("slowest session: %.1f x real time (targets: 40 x, and 60 x on a quiet machine)\n", worst);
 
     // Publication of a full session (no audio-edited ideas).
     p.applyEdit (fillSixIdeas, false);
