@@ -171,6 +171,11 @@ TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)
     EXPECT_EQ (ql::syn::simdPath(), ql::syn::fastestSimdPath());
     ql::syn::setSimdPath (SimdPath::scalar);
     EXPECT_EQ (ql::syn::simdPath(), SimdPath::scalar);
+#if JUCE_LINUX
+    // Linux lists the CPU's flags as the kernel sees them: the path must agree with them.
+    const bool listed = juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3();
+    EXPECT_EQ (ql::syn::fastestSimdPath(), listed ? SimdPath::avx2 : SimdPath::sse2);
+#endif
 }
 
 // Every drum sound of every kit, on its own (each measured against its own peak) and all

@@ -497,16 +497,19 @@ void fmRun (FmLanes& s, LaneOutput& out, int h)
     const int n = s.n;
     vi endAt = splatInt (n);
     const bool tineEnded = decayEnded (tine);
+    // The phases step by rounded products, as the scalar voice adds them: fused into the sums,
+    // their rounding would differ every sample and the phases drift apart.
+    const vf modulatorStep = ratio * step, tineStep = 7.0f * step;
 
     for (int i = 0; i < n; ++i)
     {
         const vf idx = 0.25f + depth * nextDecay (index, indexFactor);
-        modulator = wrapPhase (modulator + ratio * step);
+        modulator = wrapPhase (modulator + modulatorStep);
         carrier = wrapPhase (carrier + step);
         vf g = sinOf (sinOf (twoPi * modulator) * idx + twoPi * carrier);
 
         // Bells carry a tine level of 0: their sum is left as it is.
-        tinePhase = wrapPhase (tinePhase + 7.0f * step);
+        tinePhase = wrapPhase (tinePhase + tineStep);
         const vf t = tineEnded ? vf {} : nextDecay (tine, tineFactor);
         if (Tine)
             g += tineLevel * t * sinOf (twoPi * tinePhase);

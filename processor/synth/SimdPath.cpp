@@ -9,11 +9,23 @@ namespace ql::syn
 namespace
 {
 std::atomic<int> chosenPath { -1 };
+
+// The compiler's own check, which also asks whether the system saves the AVX registers. JUCE's
+// reading on MinGW asks for the extended features with a stale sub-leaf and misses AVX2 there.
+bool cpuHasAvx2AndFma()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3();
+#endif
+}
 }
 
 SimdPath fastestSimdPath()
 {
-    return juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? SimdPath::avx2 : SimdPath::sse2;
+    return cpuHasAvx2AndFma() ? SimdPath::avx2 : SimdPath::sse2;
 }
 
 SimdPath simdPath()
@@ -31,7 +43,7 @@ SimdPath simdPath()
 
 void setSimdPath (SimdPath path)
 {
-    if (path == SimdPath::avx2 && ! (juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3()))
+    if (path == SimdPath::avx2 && ! cpuHasAvx2AndFma())
         path = SimdPath::sse2;
     chosenPath.store ((int) path, std::memory_order_relaxed);
 }
