@@ -1,6 +1,7 @@
 #include "processor/QueldProcessor.h"
 #include "processor/Playback.h"
 #include "processor/Finite.h"
+#include "processor/synth/SmoothedSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,7 @@ float addWithPeak (float* __restrict toLeft, float* __restrict toRight, const fl
 // (the smoother's own steps, into a table while it ramps); the products and their peaks are a
 // vector loop, and only a chunk that reaches the clip's knee goes through it sample by sample:
 // below 0.8 the clip returns its input.
-void masterStage (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, float* left, float* right,
+void masterStage (juce::SmoothedValue<float>& gain, float* left, float* right,
                   int n, float& peakLeft, float& peakRight)
 {
     constexpr int chunk = 256;
@@ -147,17 +148,14 @@ void masterStage (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>&
         const int m = std::min (chunk, n - from);
         float* __restrict l = left + from;
         float* __restrict r = right + from;
-        if (gain.isSmoothing())
-            for (int j = 0; j < m; ++j)
-                gains[j] = gain.getNextValue() * 0.55f;
-        else
-            std::fill (gains, gains + m, gain.getNextValue() * 0.55f);
+        ql::fillSmoothed (gain, gains, m);
 
         std::uint32_t bitsLeft = 0, bitsRight = 0;
         for (int j = 0; j < m; ++j)
         {
-            l[j] = gains[j] * l[j];
-            r[j] = gains[j] * r[j];
+            const float g = gains[j] * 0.55f;
+            l[j] = g * l[j];
+            r[j] = g * r[j];
             bitsLeft = std::max (bitsLeft, magnitudeBits (l[j]));
             bitsRight = std::max (bitsRight, magnitudeBits (r[j]));
         }

@@ -1,4 +1,5 @@
 #include "processor/synth/BusReverb.h"
+#include "processor/synth/SmoothedSteps.h"
 
 #include <emmintrin.h>
 
@@ -45,14 +46,6 @@ int forEachRun (float* data, int size, int pos, int n, Run&& run) noexcept
     return pos;
 }
 
-void fillSmoothed (juce::SmoothedValue<float>& v, float* out, int n) noexcept
-{
-    if (v.isSmoothing())
-        for (int i = 0; i < n; ++i)
-            out[i] = v.getNextValue();
-    else
-        std::fill (out, out + n, v.getTargetValue());
-}
 }
 
 BusReverb::BusReverb()

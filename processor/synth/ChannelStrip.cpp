@@ -1,5 +1,6 @@
 #include "processor/synth/ChannelStrip.h"
 #include "processor/Finite.h"
+#include "processor/synth/SmoothedSteps.h"
 
 #include <algorithm>
 
@@ -176,33 +177,16 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
         float* __restrict l = left + from;
         float* __restrict r = right + from;
 
-        if (gain.isSmoothing())
+        fillSmoothed (gain, ramp, m);
+        for (int i = 0; i < m; ++i)
         {
-            for (int i = 0; i < m; ++i)
-                ramp[i] = gain.getNextValue();
-            for (int i = 0; i < m; ++i)
-            {
-                const float mid = (l[i] + r[i]) * 0.5f;
-                const float side = (l[i] - r[i]) * 0.5f * sideGain;
-                const float g = ramp[i];
-                const float outL = panLeft * (mid + side) * g;
-                const float outR = panRight * (mid - side) * g;
-                l[i] = outL;
-                r[i] = outR;
-            }
-        }
-        else
-        {
-            const float g = gain.getNextValue();
-            for (int i = 0; i < m; ++i)
-            {
-                const float mid = (l[i] + r[i]) * 0.5f;
-                const float side = (l[i] - r[i]) * 0.5f * sideGain;
-                const float outL = panLeft * (mid + side) * g;
-                const float outR = panRight * (mid - side) * g;
-                l[i] = outL;
-                r[i] = outR;
-            }
+            const float mid = (l[i] + r[i]) * 0.5f;
+            const float side = (l[i] - r[i]) * 0.5f * sideGain;
+            const float g = ramp[i];
+            const float outL = panLeft * (mid + side) * g;
+            const float outR = panRight * (mid - side) * g;
+            l[i] = outL;
+            r[i] = outR;
         }
 
         if (sendReverb)
