@@ -169,6 +169,16 @@ QL_LANE vf polyBlep (vf t, vf dt)
     return low != 0 ? rising : (t > 1.0f - dt ? falling : vf {});
 }
 
+// The chunk samples at which some lane pulls its phasors back onto the unit circle.
+QL_LANE void markRenormalisations (const int* offsets, int n, bool (&at)[kChunk])
+{
+    for (int i = 0; i < kChunk; ++i)
+        at[i] = false;
+    for (int l = 0; l < kLanes; ++l)
+        if (offsets[l] < n)
+            at[offsets[l]] = true;
+}
+
 // Records i as the end of every lane whose condition holds and that has not ended yet.
 QL_LANE void markEnd (vi& endAt, vi condition, int i, int n)
 {
@@ -560,11 +570,8 @@ void feltPianoRun (PianoLanes& s, LaneOutput& out, int h)
     const vd hammerFactor = loadDouble (s.hammerDecay.factor + h);
     const int n = s.n;
 
-    // The chunk samples at which some lane pulls its phasors back onto the unit circle.
-    bool renormalises[kChunk] {};
-    for (int l = 0; l < kLanes; ++l)
-        if (s.renormaliseOffset[l] < n)
-            renormalises[s.renormaliseOffset[l]] = true;
+    bool renormalises[kChunk];
+    markRenormalisations (s.renormaliseOffset, n, renormalises);
     const vi renormaliseAt = loadInt (s.renormaliseOffset + h);
     const bool hammerEnded = decayEnded (hammerDecay);
 
@@ -796,10 +803,8 @@ void organ (OrganLanes& s, LaneOutput& out, int h)
     const vd percussionFactor = loadDouble (s.percussion.factor + h);
     const int n = s.n;
 
-    bool renormalises[kChunk] {};
-    for (int l = 0; l < kLanes; ++l)
-        if (s.renormaliseOffset[l] < n)
-            renormalises[s.renormaliseOffset[l]] = true;
+    bool renormalises[kChunk];
+    markRenormalisations (s.renormaliseOffset, n, renormalises);
 
     for (int i = 0; i < n; ++i)
     {

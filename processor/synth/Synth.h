@@ -165,6 +165,9 @@ public:
     float drumLength() const;
     void startDrumChunk (lanes::DrumLanes& s, int l, int n);
     void storeDrumLane (const lanes::DrumLanes& s, int l);
+    // The drums that use the same parts of the lanes share a number: the swept tone (0), the
+    // sines alone (1), noise through filters (2), the metal squares (3).
+    int drumLaneGroup() const;
 
     // The 808 the same way, its click sine a recurrence.
     SineRotor clickRotor;

@@ -610,8 +610,7 @@ void Voice::render808Chunk (float* out, int stride, int n, int& engineEnd, const
         if (std::abs (semitones) > 1.0e-6f)
             f *= std::exp2 (semitones * (1.0f / 12.0f));
         tone += f * toneStep;
-        if (tone >= 1.0f)
-            tone -= (float) (int) tone;
+        wrapPhase (tone);
         shape.phase[i] = tone;
 
         float levelNow = level.next();

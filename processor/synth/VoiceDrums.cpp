@@ -339,6 +339,17 @@ void loadFilter (lanes::DrumLanes& s, int j, int l, const Biquad* f)
 
 // The sound of renderDrum, laid out as the parts of the drum lanes (see DrumLanes): the same
 // recurrences as setupDrum starts, the same coefficients in the order the drum applies them.
+int Voice::drumLaneGroup() const
+{
+    switch (drumNote)
+    {
+        case 36: case 45: case 48: case 50: case 63: case 64: return 0;
+        case 42: case 46: case 56: return 3;
+        case 37: case 38: case 39: case 49: case 51: case 70: case 73: return 2;
+        default: return 1;
+    }
+}
+
 void Voice::loadDrumLane (lanes::DrumLanes& s, int l)
 {
     const auto& k = kDrumKits[juce::jlimit (0, 4, drumKit)];

@@ -191,6 +191,13 @@ struct LaneRender
         return end;
     }
 
+    // The chunk index of the voice's next sample that is a multiple of 1024, where its phasors
+    // are pulled back onto the unit circle.
+    static int renormaliseOffset (const Voice& v)
+    {
+        return (int) ((1024 - (v.samplesElapsed + 1) % 1024) % 1024);
+    }
+
     static void loadRotor (RotorLanes& r, int l, const SineRotor* rotor)
     {
         r.c[l] = rotor != nullptr ? rotor->c : 1.0;
@@ -372,7 +379,7 @@ void LaneRender::organ (const LaneKernels& k)
             if (l < count && live[l])
             {
                 Voice& v = *voice[l];
-                s.renormaliseOffset[l] = (int) ((1024 - (v.samplesElapsed + 1) % 1024) % 1024);
+                s.renormaliseOffset[l] = renormaliseOffset (v);
                 envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
                 continue;
             }
@@ -692,7 +699,7 @@ void LaneRender::feltPiano (const LaneKernels& k)
             if (l < count && live[l])
             {
                 Voice& v = *voice[l];
-                s.renormaliseOffset[l] = (int) ((1024 - (v.samplesElapsed + 1) % 1024) % 1024);
+                s.renormaliseOffset[l] = renormaliseOffset (v);
                 envEnd[l] = envelopeChunk (v, s.env, nullptr, l, n);
                 continue;
             }
@@ -841,20 +848,10 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
     // out what none of its lanes needs.
     if (counts[drums] > kLanes)
     {
-        auto rank = [] (const Voice* v)
-        {
-            switch (v->drumNote)
-            {
-                case 36: case 45: case 48: case 50: case 63: case 64: return 0;
-                case 42: case 46: case 56: return 3;
-                case 37: case 38: case 39: case 49: case 51: case 70: case 73: return 2;
-                default: return 1;
-            }
-        };
         // An insertion sort: std::stable_sort may allocate.
         Voice** d = members[drums];
         for (int i = 1; i < counts[drums]; ++i)
-            for (int j = i; j > 0 && rank (d[j]) < rank (d[j - 1]); --j)
+            for (int j = i; j > 0 && d[j]->drumLaneGroup() < d[j - 1]->drumLaneGroup(); --j)
                 std::swap (d[j], d[j - 1]);
     }
 
