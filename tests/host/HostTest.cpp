@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "tests/AllocationCounter.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -148,6 +150,49 @@ int main (int argc, char** argv)
     check (peak <= 4.0f, "processed audio is bounded (peak " + juce::String (peak) + ")");
     check (peak > 1.0e-4f, "notes make sound (peak " + juce::String (peak) + ")");
     instance->releaseResources();
+
+    // The audio thread never allocates: neither the processor nor the VST3 wrapper around it,
+    // with the side-chain input off and on.
+   #if JUCE_WINDOWS
+    // The module links its own C++ runtime there, so its allocations cannot be seen from here.
+    std::cout << "skip   allocations during process (not visible across a Windows module)" << std::endl;
+   #else
+    for (const auto& input : { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo() })
+    {
+        auto inputLayout = instance->getBusesLayout();
+        inputLayout.inputBuses.getReference (0) = input;
+        instance->setBusesLayout (inputLayout);
+        instance->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> io (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        const auto runBlock = [&] (int block)
+        {
+            io.clear();
+            midi.clear();
+            if (block % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 5);
+            if (block % 8 == 4)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (block - 4) % 12), 5);
+            instance->processBlock (io, midi);
+        };
+
+        for (int block = 0; block < 16; ++block)
+            runBlock (block);
+
+        long allocations = 0;
+        {
+            const qltest::ScopedAllocationCounter counter;
+            for (int block = 16; block < 80; ++block)
+                runBlock (block);
+            allocations = counter.count();
+        }
+        check (allocations == 0, "no allocation during process, input " + input.getDescription()
+                                     + " (" + juce::String (allocations) + " in 64 blocks)");
+        instance->releaseResources();
+    }
+   #endif
 
     // The window, as a host opens it (it needs a display to embed into).
    #if JUCE_LINUX || JUCE_BSD
