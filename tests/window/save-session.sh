@@ -62,7 +62,16 @@ stop() {
     if [ -n "${home:-}" ]; then rm -rf "$home"; fi
 }
 fail() { echo "FAILED: $*"; import -window root "$prefix-failure.png" 2>/dev/null || true; exit 1; }
-shot() { sleep 1.5; import -window root "$prefix-$1.png"; }
+source "$here/face-changed.sh"
+last=""
+# A screenshot after a step, compared with the one before it ("again" takes one more of the same
+# moment, with no step between).
+shot() {
+    sleep 1.5
+    import -window root "$prefix-$1.png"
+    [ -n "$last" ] && [ "${2:-}" != again ] && face_changed "$last" "$prefix-$1.png" "$1"
+    last="$prefix-$1.png"
+}
 
 win=""
 title='^QUELD$'
@@ -116,7 +125,7 @@ click 656 47                       # the session name box: the sessions menu
 shot 3-sessions-menu
 
 # The menu takes the keys: from the bottom, "Abrir carpeta de sesiones" then "Guardar sesión...".
-shot 4-menu-open
+shot 4-menu-open again
 xdotool key Up
 sleep 0.4
 xdotool key Up

@@ -91,6 +91,20 @@ if echo "$before" | grep -q '= text/uri-list$'; then
 fi
 rm -rf "$drag"
 
+# First a step that changes the face (the editor's AUDIO tab), so a window that no longer
+# repaints is seen; the drag itself leaves the face as it is.
+fail() { echo "FAILED: $*"; exit 1; }
+source "$here/face-changed.sh"
+start="$artefacts/track-grid-drag-out-$kind-start.png"
+mode="$artefacts/track-grid-drag-out-$kind-audio.png"
+import -window root "$start"
+xdotool mousemove --sync $(( left + 539 )) $(( top + 398 ))
+sleep 0.3
+xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+sleep 2
+import -window root "$mode"
+face_changed "$start" "$mode" "AUDIO tab"
+
 xdotool mousemove --sync "$tx" "$ty"
 sleep 0.3
 xdotool mousedown 1

@@ -83,10 +83,19 @@ dragto() { # x0 y0 x1 y1: press, move in steps, release
     done
     xdotool mouseup 1; sleep 0.5
 }
-shot() { import -window root -crop "$((WIDTH - 2 * border))x${faceh}+$ox+$oy" "$artefacts/${1%.png}$tag.png" || fail "screenshot $1"; }
+source "$here/tests/window/face-changed.sh"
+last=""
+# A screenshot of the face after a step, compared with the one before the step.
+shot() {
+    local file="$artefacts/${1%.png}$tag.png"
+    import -window root -crop "$((WIDTH - 2 * border))x${faceh}+$ox+$oy" "$file" || fail "screenshot $1"
+    [ -n "$last" ] && face_changed "$last" "$file" "${1%.png}"
+    last="$file"
+}
 
 # Compose: a prompt, KINDRA, then fill every track.
 focus
+shot "window-start.png"
 click 193 175
 xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "reggaeton oscuro con piano"
