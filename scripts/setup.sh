@@ -7,7 +7,7 @@ packages=(juce-modules-source juce-tools cmake ninja-build g++ pkg-config libgte
           libxcursor-dev libxrender-dev libjpeg-dev libpng-dev zlib1g-dev
           libflac-dev libvorbis-dev libogg-dev xvfb xauth ccache sox python3-mido
           clang libclang-rt-14-dev
-          fonts-dejavu-core xdotool x11-utils imagemagick)
+          fonts-dejavu-core xdotool x11-utils imagemagick patch)
 if [ "${QUELD_WINDOWS:-0}" = 1 ]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev imagemagick x11-utils dpkg-dev)
 fi

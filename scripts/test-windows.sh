@@ -23,4 +23,4 @@ xvfb-run -a -s "-screen 0 1920x1200x24" \
 
 echo "Windows VST3:    $win/QUELD_artefacts/Release/VST3/QUELD.vst3"
 echo "Windows program: $win/QUELD_artefacts/Release/Standalone/QUELD.exe"
-echo "Screenshot:      $win/artefacts/QUELD-standalone-wine.png"
+echo "Screenshots:     $win/artefacts/QUELD-standalone-wine-first.png, $win/artefacts/QUELD-standalone-wine.png"
