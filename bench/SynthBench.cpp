@@ -85,13 +85,15 @@ Figures timeVoices (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> 
 
 // One voice (or a few) on the lanes path and on the scalar voices, two synthesisers rendered
 // block by block in turn, so that both see the same machine load and the same caches; the
-// microseconds per block of each: first the lanes, then the scalar voices.
+// microseconds per block of each: first the lanes, then the scalar voices. Which synthesiser
+// (and so which place in memory and which turn) takes the lanes alternates with `swap`.
 std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample,
                                              double audioSeconds, const std::vector<int>& notes,
-                                             ql::syn::SimdPath lanePath)
+                                             ql::syn::SimdPath lanePath, bool swap = false)
 {
     ql::syn::Synth synths[2];
-    const ql::syn::SimdPath paths[2] = { lanePath, ql::syn::SimdPath::scalar };
+    const ql::syn::SimdPath paths[2] = { swap ? ql::syn::SimdPath::scalar : lanePath,
+                                         swap ? lanePath : ql::syn::SimdPath::scalar };
     for (auto& synth : synths)
     {
         synth.prepare (kRate);
@@ -115,7 +117,8 @@ std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::sha
         }
     }
     ql::syn::setSimdPath (lanePath);
-    return { busy[0] * 1.0e6 / blocks, busy[1] * 1.0e6 / blocks };
+    const int lanes = swap ? 1 : 0;
+    return { busy[lanes] * 1.0e6 / blocks, busy[1 - lanes] * 1.0e6 / blocks };
 }
 
 Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
@@ -430,13 +433,14 @@ int main()
             double ratios[9];
             for (int run = 0; run < 9; ++run)
             {
-                const auto [taken, scalar] = timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0, notes, fastest);
+                const auto [taken, scalar] = timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0, notes, fastest,
+                                                                 run % 2 == 1);
                 best.taken = std::min (best.taken, taken);
                 best.scalar = std::min (best.scalar, scalar);
                 ratios[run] = taken / scalar;
                 if (fastest != ql::syn::SimdPath::sse2)
                     best.sse2 = std::min (best.sse2, timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0,
-                                                                        notes, ql::syn::SimdPath::sse2).first);
+                                                                        notes, ql::syn::SimdPath::sse2, run % 2 == 1).first);
             }
             std::nth_element (ratios, ratios + 4, ratios + 9);
             best.ratio = ratios[4];
