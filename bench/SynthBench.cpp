@@ -1,6 +1,7 @@
-// Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, then the
-// worst case of all six tracks with 20 held voices each on their heaviest presets through full
-// strips, sends and delay.
+// Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, groups
+// of one to eight voices on each path beside the scalar voices (one line per kind for one voice),
+// then the worst case of all six tracks with 20 held voices each on their heaviest presets
+// through full strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
 #include "processor/synth/ChannelStrip.h"
 #include "processor/synth/SimdPath.h"
