@@ -22,9 +22,8 @@ double secondsSince (Clock::time_point t0)
     return std::chrono::duration<double> (Clock::now() - t0).count();
 }
 
-juce::File writeBeat (const juce::File& file)
+juce::File writeBeat (const juce::File& file, double rate)
 {
-    const double rate = 48000.0;
     const int frames = (int) (rate * 60.0);
     juce::AudioBuffer<float> b (2, frames);
     juce::Random r (3);
@@ -96,20 +95,28 @@ int main()
         std::printf ("WAV export of %d stems: %.1f ms\n", stems.size(), secondsSince (t0) * 1000.0);
         folder.deleteRecursively();
 
-        const auto beat = writeBeat (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("queld-bench-beat.wav"));
-        double bestAnalysis = 1.0e9;
-        ql::ReferenceAnalysis a;
-        for (int run = 0; run < 3; ++run)
+        // The analysis scales its envelope with the rate, so a 96 kHz file costs about twice as much.
+        bool analysed = true;
+        double slowestAnalysis = 0.0;
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
         {
-            t0 = Clock::now();
-            a = ql::analyseAudioFile (beat);
-            bestAnalysis = std::min (bestAnalysis, secondsSince (t0));
+            const auto beat = writeBeat (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("queld-bench-beat.wav"), rate);
+            double bestAnalysis = 1.0e9;
+            ql::ReferenceAnalysis a;
+            for (int run = 0; run < 3; ++run)
+            {
+                t0 = Clock::now();
+                a = ql::analyseAudioFile (beat);
+                bestAnalysis = std::min (bestAnalysis, secondsSince (t0));
+            }
+            beat.deleteFile();
+            std::printf ("analysis of a 60 s stereo file at %.0f Hz: %.0f ms (target < 300 ms), bpm %.1f, key %d%s\n",
+                         rate, bestAnalysis * 1000.0, a.bpm, a.root, a.minor ? "m" : "");
+            slowestAnalysis = std::max (slowestAnalysis, bestAnalysis);
+            analysed = analysed && a.valid;
         }
-        beat.deleteFile();
-        std::printf ("analysis of a 60 s stereo file: %.0f ms (target < 1500 ms), bpm %.1f, key %d%s\n",
-                     bestAnalysis * 1000.0, a.bpm, a.root, a.minor ? "m" : "");
 
-        if (slowest < 100.0 || bestAnalysis >= 1.5 || ! a.valid)
+        if (slowest < 100.0 || slowestAnalysis >= 0.3 || ! analysed)
             result = 1;
     }
 #ifndef _WIN32

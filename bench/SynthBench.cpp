@@ -1,6 +1,7 @@
-// Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, then the
-// worst case of all six tracks with 20 held voices each on their heaviest presets through full
-// strips, sends and delay.
+// Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, groups
+// of one to eight voices on each path beside the scalar voices (one line per kind for one voice),
+// then the worst case of all six tracks with 20 held voices each on their heaviest presets
+// through full strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
 #include "processor/synth/ChannelStrip.h"
 #include "processor/synth/SimdPath.h"
@@ -10,8 +11,11 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,44 @@ Figures timeVoices (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> 
     }
 
     return { busy * 1.0e6 / blocks, blocks * kBlock / kRate / busy };
+}
+
+// One voice (or a few) on the lanes path and on the scalar voices, two synthesisers rendered
+// block by block in turn, so that both see the same machine load and the same caches; the
+// microseconds per block of each: first the lanes, then the scalar voices. Which synthesiser
+// (and so which place in memory and which turn) takes the lanes alternates with `swap`.
+std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample,
+                                             double audioSeconds, const std::vector<int>& notes,
+                                             ql::syn::SimdPath lanePath, bool swap = false)
+{
+    ql::syn::Synth synths[2];
+    const ql::syn::SimdPath paths[2] = { swap ? ql::syn::SimdPath::scalar : lanePath,
+                                         swap ? lanePath : ql::syn::SimdPath::scalar };
+    for (auto& synth : synths)
+    {
+        synth.prepare (kRate);
+        synth.setInstrument (role, presetIndex, sample);
+    }
+
+    std::vector<float> left (kBlock), right (kBlock);
+    const int blocks = (int) (audioSeconds * kRate / kBlock);
+    double busy[2] = {};
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int which = 0; which < 2; ++which)
+        {
+            ql::syn::setSimdPath (paths[which]);
+            keepSounding (synths[which], notes);
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            const auto start = juce::Time::getHighResolutionTicks();
+            synths[which].render (left.data(), right.data(), kBlock);
+            busy[which] += secondsSince (start);
+        }
+    }
+    ql::syn::setSimdPath (lanePath);
+    const int lanes = swap ? 1 : 0;
+    return { busy[lanes] * 1.0e6 / blocks, busy[1 - lanes] * 1.0e6 / blocks };
 }
 
 Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
@@ -374,6 +416,63 @@ int main()
                          pathName (path), sawNanos, reference, sawNanos / reference);
         }
         ql::syn::setSimdPath (fastest);
+        std::printf ("\n");
+
+        // One to eight voices of each kind (one group), where the lanes' fixed cost per group
+        // shows: each lane path against the scalar voices, run alternately so that all see the
+        // same machine load. A group smaller than its kind's smallest lane group takes the scalar
+        // voices on the lanes path too.
+        std::printf ("Small groups (best of 9 runs of 1 s of audio, each lane path block by block beside the scalar voices),\n"
+                     "us per block for 1 to 8 voices\n");
+        // The ratio of the lanes to the scalar voices is the median of the paired runs' ratios:
+        // where both paths run the same scalar code it stays at 1 rather than following the
+        // noise of two separate minima.
+        struct Triple { double taken = 1.0e30, sse2 = 1.0e30, scalar = 1.0e30, ratio = 0.0; };
+        auto timeGroup = [&] (const KindCase& k, int voices) {
+            const auto notes = heldNotes (k.role, voices);
+            Triple best;
+            double ratios[9];
+            for (int run = 0; run < 9; ++run)
+            {
+                const auto [taken, scalar] = timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0, notes, fastest,
+                                                                 run % 2 == 1);
+                best.taken = std::min (best.taken, taken);
+                best.scalar = std::min (best.scalar, scalar);
+                ratios[run] = taken / scalar;
+                if (fastest != ql::syn::SimdPath::sse2)
+                    best.sse2 = std::min (best.sse2, timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0,
+                                                                        notes, ql::syn::SimdPath::sse2, run % 2 == 1).first);
+            }
+            std::nth_element (ratios, ratios + 4, ratios + 9);
+            best.ratio = ratios[4];
+            ql::syn::setSimdPath (fastest);
+            return best;
+        };
+        Triple single[std::size (kinds)];
+        for (size_t i = 0; i < std::size (kinds); ++i)
+        {
+            const auto& k = kinds[i];
+            const bool mono = ! k.withSample && ql::syn::presetList (k.role)[(size_t) k.preset].mono;
+            Triple row[8];
+            for (int voices = 1; voices <= (mono ? 1 : 8); ++voices)
+                row[voices - 1] = timeGroup (k, voices);
+            single[i] = row[0];
+            const char* labels[] = { pathName (fastest), "SSE2", "scalar" };
+            for (int line = 0; line < (fastest == ql::syn::SimdPath::sse2 ? 2 : 3); ++line)
+            {
+                const int shown = fastest == ql::syn::SimdPath::sse2 && line == 1 ? 2 : line;
+                std::printf ("%-16s %-9s", line == 0 ? k.kind : "", labels[shown]);
+                for (int voices = 1; voices <= (mono ? 1 : 8); ++voices)
+                {
+                    const auto& f = row[voices - 1];
+                    std::printf (" %7.2f", shown == 0 ? f.taken : (shown == 1 ? f.sse2 : f.scalar));
+                }
+                std::printf ("\n");
+            }
+        }
+        for (size_t i = 0; i < std::size (kinds); ++i)
+            std::printf ("one voice, %s: lanes %.2f us, scalar %.2f us per block (ratio %.2f)\n", kinds[i].kind,
+                         single[i].taken, single[i].scalar, single[i].ratio);
         std::printf ("\n");
     }
 

@@ -4,6 +4,7 @@
 #include "tests/TestSupport.h"
 #include "tests/AudioTestFiles.h"
 #include "tests/PlaybackSupport.h"
+#include "tests/ClipBuilders.h"
 #include "engine/analysis/ReferenceAnalysis.h"
 
 #include <cmath>
@@ -242,6 +243,86 @@ TEST (AnalysisRates, ListeningHearsTheSameKeyAndChordsAt44And48k)
                 EXPECT_EQ (heard->chords[(size_t) bar].root, music.chordOfBar (bar).root) << "bar " << bar;
                 EXPECT_EQ (heard->chords[(size_t) bar].quality, music.chordOfBar (bar).quality) << "bar " << bar;
             }
+        }
+    }
+}
+
+namespace
+{
+using qltest::note;
+
+// Two bars of a band: kick, snare and eighth hi-hats on the drums, a bass on the roots and held
+// triads on the keys, each rendered by the instrument's offline renderer at the rate and tempo,
+// mixed and repeated to fill the seconds.
+juce::AudioBuffer<float> band (double bpm, double rate, double seconds)
+{
+    auto p = std::make_unique<QueldProcessor>();
+    p->hostTempoValid = false;
+    p->session = ql::Session();
+
+    std::vector<ql::Note> drums, bass, keys;
+    for (int bar = 0; bar < 2; ++bar)
+    {
+        const double b = 4.0 * bar;
+        for (double k : { 0.0, 1.5, 2.0 })
+            drums.push_back (note (36, b + k, 0.25, 0.95f));
+        for (double s : { 1.0, 3.0 })
+            drums.push_back (note (38, b + s, 0.25, 0.85f));
+        for (int e = 0; e < 8; ++e)
+            drums.push_back (note (42, b + 0.5 * e, 0.25, e % 2 == 0 ? 0.7f : 0.45f));
+        const int root = bar == 0 ? 45 : 41; // A minor, then F major
+        bass.push_back (note (root - 12, b, 1.5, 0.9f));
+        bass.push_back (note (root - 12, b + 2.0, 1.5, 0.9f));
+        for (int tone : { root + 12, root + (bar == 0 ? 15 : 16), root + 19 })
+            keys.push_back (note (tone, b, 3.5, 0.6f));
+    }
+    std::stable_sort (drums.begin(), drums.end(), [] (const ql::Note& a, const ql::Note& b) { return a.start < b.start; });
+
+    const juce::AudioBuffer<float> parts[] = {
+        p->renderClipOffline (2, qltest::clip (2, drums), rate, bpm, false, false),
+        p->renderClipOffline (1, qltest::clip (2, bass), rate, bpm, false, false),
+        p->renderClipOffline (3, qltest::clip (2, keys), rate, bpm, false, false),
+    };
+    const int loop = parts[0].getNumSamples();
+    juce::AudioBuffer<float> out (2, (int) (rate * seconds));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* y = out.getWritePointer (ch);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            float v = 0.0f;
+            for (const auto& part : parts)
+                v += part.getSample (ch, i % loop);
+            y[i] = v;
+        }
+    }
+    return out;
+}
+}
+
+TEST (AnalysisRates, ABandReadsTheSameAtEveryRate)
+{
+    // Tempo, and the brightness, energy and groove of the same envelope: the hi-hats' eighths
+    // make 84 bpm read as 168, alike at every rate.
+    qltest::freshUserData();
+    auto dir = qltest::scratchFolder ("rates-band");
+    for (double bpm : { 84.0, 96.0, 108.0, 124.0, 137.0 })
+    {
+        ql::ReferenceAnalysis read[3];
+        for (int r = 0; r < 3; ++r)
+        {
+            read[r] = ql::analyseAudioFile (writeFloatWav (dir, "band.wav", band (bpm, kRates[r], 16.0), kRates[r]));
+            ASSERT_TRUE (read[r].valid);
+        }
+        EXPECT_EQ (read[1].bpm, bpm < 85.0 ? 2.0 * bpm : bpm);
+        for (int r : { 0, 2 })
+        {
+            SCOPED_TRACE (std::to_string (bpm) + " bpm at " + std::to_string ((int) kRates[r]) + " against 48000");
+            EXPECT_EQ (read[r].bpm, read[1].bpm);
+            EXPECT_NEAR (read[r].brightness, read[1].brightness, 0.01f);
+            EXPECT_NEAR (read[r].energy, read[1].energy, 0.01f);
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR (read[r].groove[k], read[1].groove[k], 0.1f) << "step " << k;
         }
     }
 }

@@ -14,7 +14,9 @@ namespace
 StereoAudio heldNote (SimdPath path, int role, int preset, double rate, int note)
 {
     const auto previous = ql::syn::simdPath();
+    const auto previousSmallest = ql::syn::smallestLaneGroup();
     ql::syn::setSimdPath (path);
+    ql::syn::setSmallestLaneGroup (1); // both voices in the lanes
     auto synth = makeSynth (role, preset, rate, {});
     StereoAudio out;
     // Two voices a little apart, so that one group holds lanes at different stages.
@@ -26,6 +28,7 @@ StereoAudio heldNote (SimdPath path, int role, int preset, double rate, int note
     synth->noteOff (note + 7);
     renderInto (*synth, out, seconds (0.5, rate));
     ql::syn::setSimdPath (previous);
+    ql::syn::setSmallestLaneGroup (previousSmallest);
     return out;
 }
 }

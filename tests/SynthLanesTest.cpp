@@ -11,20 +11,31 @@ using namespace qltest;
 
 namespace
 {
-// Puts the path back for the tests that follow in the same process.
+// Puts the path back for the tests that follow in the same process. Unless told otherwise,
+// every group goes through the lanes, however small, so that the kernels are what is compared.
 struct ScopedSimdPath
 {
-    explicit ScopedSimdPath (SimdPath p) : previous (ql::syn::simdPath()) { ql::syn::setSimdPath (p); }
-    ~ScopedSimdPath() { ql::syn::setSimdPath (previous); }
+    explicit ScopedSimdPath (SimdPath p, int smallestLaneGroup = 1)
+        : previous (ql::syn::simdPath()), previousSmallest (ql::syn::smallestLaneGroup())
+    {
+        ql::syn::setSimdPath (p);
+        ql::syn::setSmallestLaneGroup (smallestLaneGroup);
+    }
+    ~ScopedSimdPath()
+    {
+        ql::syn::setSimdPath (previous);
+        ql::syn::setSmallestLaneGroup (previousSmallest);
+    }
     SimdPath previous;
+    int previousSmallest;
 };
 
 using Script = std::function<void (ql::syn::Synth&, StereoAudio&)>;
 
 StereoAudio renderWith (SimdPath path, int role, int preset, double rate, const Script& script,
-                        std::shared_ptr<ql::syn::Sample> sample = {})
+                        std::shared_ptr<ql::syn::Sample> sample = {}, int smallestLaneGroup = 1)
 {
-    ScopedSimdPath scoped (path);
+    ScopedSimdPath scoped (path, smallestLaneGroup);
     auto synth = makeSynth (role, preset, rate, sample);
     StereoAudio out;
     script (*synth, out);
@@ -95,6 +106,8 @@ TEST (SynthLanes, EveryPresetMatchesTheScalarVoice)
 
 // Many voices at once, started mid-block and at odd offsets, some stolen, released or faded by
 // a new instrument, rendered in blocks of 37 samples: the lanes keep every voice's own timing.
+// Also with small groups left to the scalar voices (each kind's own figures, and groups below
+// four voices), so that voices move between the two paths as their group grows and shrinks.
 TEST (SynthLanes, BusySynthesisersMatchTheScalarVoices)
 {
     constexpr double rate = 48000.0;
@@ -134,9 +147,13 @@ TEST (SynthLanes, BusySynthesisersMatchTheScalarVoices)
             const auto reference = renderWith (SimdPath::scalar, role, preset, rate, script);
             for (auto path : kLanePaths)
             {
-                const auto lanes = renderWith (path, role, preset, rate, script);
-                EXPECT_LT (differenceDb (reference, lanes), -80.0)
-                    << ql::syn::presetList (role)[(size_t) preset].name << ", " << pathName (path);
+                for (int smallest : { 1, 4, 0 })
+                {
+                    const auto lanes = renderWith (path, role, preset, rate, script, {}, smallest);
+                    EXPECT_LT (differenceDb (reference, lanes), -80.0)
+                        << ql::syn::presetList (role)[(size_t) preset].name << ", " << pathName (path)
+                        << ", smallest lane group " << smallest;
+                }
             }
         }
     }
@@ -162,7 +179,9 @@ TEST (SynthLanes, LibrarySampleMatchesTheScalarVoice)
     const auto reference = renderWith (SimdPath::scalar, 0, 0, rate, script, sample);
     ASSERT_GT (peak (reference), 1.0e-3f);
     for (auto path : kLanePaths)
-        EXPECT_LT (differenceDb (reference, renderWith (path, 0, 0, rate, script, sample)), -80.0) << pathName (path);
+        for (int smallest : { 1, 0 }) // the second leaves the first two voices to the scalar path
+            EXPECT_LT (differenceDb (reference, renderWith (path, 0, 0, rate, script, sample, smallest)), -80.0)
+                << pathName (path) << ", smallest lane group " << smallest;
 }
 
 TEST (SynthLanes, PathSwitchFallsBackWithoutAvx2)

@@ -9,8 +9,32 @@ namespace ql
 namespace
 {
 constexpr int kMinFrames = 4096;
+// The envelope's block, the tempo step's hop and the smoothing are counted in samples at this
+// rate; at other rates they cover the same time, so the same music reads the same tempo, groove,
+// brightness and energy at any rate.
+constexpr double kReferenceRate = 48000.0;
 constexpr int kEnvelopeBlock = 512;
 constexpr int kTempoHop = 128;
+constexpr int kHopsPerBlock = kEnvelopeBlock / kTempoHop;
+constexpr double kSmoothing = 0.08;
+
+// Hop k starts at sample round (k x hop): the hops (and blocks of four hops) keep the same
+// length in time at every rate, a sample more or less where the rate is not a multiple.
+struct EnvelopeScale
+{
+    double hop;      // samples between the tempo step's values, 128 at the reference rate
+    float smoothing; // the one-pole's coefficient per sample
+
+    explicit EnvelopeScale (double sampleRate)
+        : hop (kTempoHop * sampleRate / kReferenceRate),
+          // The same time constant: (1 - a)^n decays alike over the same time.
+          smoothing ((float) (1.0 - std::pow (1.0 - kSmoothing, kReferenceRate / sampleRate)))
+    {
+    }
+
+    int hopStart (int k) const { return (int) std::llround (k * hop); }
+    int blockStart (int k) const { return hopStart (kHopsPerBlock * k); }
+};
 
 void analyseKey (const std::vector<float>& x, int count, double sampleRate, ReferenceAnalysis& result)
 {
@@ -136,26 +160,29 @@ double detectTempo (const std::vector<float>& o, double fps)
     return 70.0 + 0.5 * bestIndex;
 }
 
-// The same onset strength as the envelope's, over the same 512 samples, but taken every
-// kTempoHop samples: a candidate tempo's lag then moves by whole fractions of a value even
-// where neighbouring candidates lie only a tenth of an envelope block apart (above 150 bpm
-// at 44.1 kHz), while the level of a low tone is measured over as long a window as before.
-std::vector<float> tempoOnsets (const std::vector<float>& x, int count)
+// The same onset strength as the envelope's, over a window as long as the envelope block at
+// the reference rate, but taken every quarter window: a candidate tempo's lag then moves by
+// whole fractions of a value even where neighbouring candidates lie only a tenth of an
+// envelope block apart (above 150 bpm), while the level of a low tone is measured over as
+// long a window as before.
+std::vector<float> tempoOnsets (const std::vector<float>& x, int count, const EnvelopeScale& scale)
 {
-    constexpr int hopsPerWindow = kEnvelopeBlock / kTempoHop;
+    constexpr int hopsPerWindow = kHopsPerBlock;
     std::vector<float> onsets;
-    onsets.reserve ((size_t) (count / kTempoHop + 1));
+    onsets.reserve ((size_t) (count / scale.hop + 1));
 
     double hopX[hopsPerWindow] = {}, hopH[hopsPerWindow] = {};
     float lp = 0.0f, prevRms = 0.0f, prevHrms = 0.0f;
-    int hop = 0;
-    for (int F = 0; F + kTempoHop < count; F += kTempoHop, ++hop)
+    for (int hop = 0;; ++hop)
     {
+        const int from = scale.hopStart (hop), to = scale.hopStart (hop + 1);
+        if (to >= count)
+            break;
         double sx = 0.0, sh = 0.0;
-        for (int i = F; i < F + kTempoHop; ++i)
+        for (int i = from; i < to; ++i)
         {
             const float s = x[(size_t) i];
-            lp = lp + (s - lp) * 0.08f;
+            lp = lp + (s - lp) * scale.smoothing;
             const float h = s - lp;
             sx += (double) s * s;
             sh += (double) h * h;
@@ -171,8 +198,9 @@ std::vector<float> tempoOnsets (const std::vector<float>& x, int count)
             windowX += hopX[j];
             windowH += hopH[j];
         }
-        const float rms = (float) std::sqrt (windowX / kEnvelopeBlock);
-        const float hrms = (float) std::sqrt (windowH / kEnvelopeBlock);
+        const int window = to - scale.hopStart (hop + 1 - hopsPerWindow);
+        const float rms = (float) std::sqrt (windowX / window);
+        const float hrms = (float) std::sqrt (windowH / window);
         onsets.push_back (juce::jmax (hrms - prevHrms, 0.0f) * 0.5f + juce::jmax (rms - prevRms, 0.0f));
         prevRms = rms;
         prevHrms = hrms;
@@ -246,25 +274,30 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
 
     analyseKey (x, count, sampleRate, result);
 
-    // Envelope: level and onset strength per block of 512 samples.
+    // Envelope: level and onset strength per block (512 samples at the reference rate).
+    const EnvelopeScale scale (sampleRate);
     std::vector<float> levels, onsets;
-    levels.reserve ((size_t) (count / kEnvelopeBlock + 1));
-    onsets.reserve ((size_t) (count / kEnvelopeBlock + 1));
+    levels.reserve ((size_t) (count / (kHopsPerBlock * scale.hop) + 1));
+    onsets.reserve ((size_t) (count / (kHopsPerBlock * scale.hop) + 1));
     float lp = 0.0f, prevRms = 0.0f, prevHrms = 0.0f;
     double totalEnergy = 0.0, totalHigh = 0.0;
-    for (int F = 0; F + kEnvelopeBlock < count; F += kEnvelopeBlock)
+    for (int k = 0;; ++k)
     {
+        const int from = scale.blockStart (k), to = scale.blockStart (k + 1);
+        if (to >= count)
+            break;
+        const int block = to - from;
         double sx = 0.0, sh = 0.0;
-        for (int i = F; i < F + kEnvelopeBlock; ++i)
+        for (int i = from; i < to; ++i)
         {
             const float s = x[(size_t) i];
-            lp = lp + (s - lp) * 0.08f;
+            lp = lp + (s - lp) * scale.smoothing;
             const float h = s - lp;
             sx += (double) s * s;
             sh += (double) h * h;
         }
-        const float rms = (float) std::sqrt (sx / kEnvelopeBlock);
-        const float hrms = (float) std::sqrt (sh / kEnvelopeBlock);
+        const float rms = (float) std::sqrt (sx / block);
+        const float hrms = (float) std::sqrt (sh / block);
         levels.push_back (rms);
         onsets.push_back (juce::jmax (hrms - prevHrms, 0.0f) * 0.5f + juce::jmax (rms - prevRms, 0.0f));
         prevRms = rms;
@@ -280,8 +313,8 @@ ReferenceAnalysis analyseAudioFile (const juce::File& file)
         levelSum += l;
     result.energy = juce::jlimit (0.0f, 1.0f, 4.0f * (levelSum / (float) juce::jmax ((int) levels.size(), 1)));
 
-    const double fps = sampleRate / kEnvelopeBlock;
-    result.bpm = detectTempo (tempoOnsets (x, count), sampleRate / kTempoHop);
+    const double fps = sampleRate / (kHopsPerBlock * scale.hop);
+    result.bpm = detectTempo (tempoOnsets (x, count, scale), sampleRate / scale.hop);
     if (result.bpm > 0.0)
         detectGroove (onsets, result.bpm, fps, result.groove);
 

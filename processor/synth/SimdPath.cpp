@@ -9,6 +9,7 @@ namespace ql::syn
 namespace
 {
 std::atomic<int> chosenPath { -1 };
+std::atomic<int> smallestGroup { 0 };
 
 // The compiler's own check, which also asks whether the system saves the AVX registers. JUCE's
 // reading on MinGW asks for the extended features with a stale sub-leaf and misses AVX2 there.
@@ -46,5 +47,15 @@ void setSimdPath (SimdPath path)
     if (path == SimdPath::avx2 && ! cpuHasAvx2AndFma())
         path = SimdPath::sse2;
     chosenPath.store ((int) path, std::memory_order_relaxed);
+}
+
+int smallestLaneGroup()
+{
+    return smallestGroup.load (std::memory_order_relaxed);
+}
+
+void setSmallestLaneGroup (int voices)
+{
+    smallestGroup.store (voices > 0 ? voices : 0, std::memory_order_relaxed);
 }
 }

@@ -21,4 +21,11 @@ SimdPath simdPath();
 // For tests and benchmarks: forces a path for every synthesiser. AVX2 on a CPU without it
 // gives SSE2.
 void setSimdPath (SimdPath path);
+
+// On the lane paths, a group of voices of one kind smaller than its kind's smallest lane group
+// goes through the scalar voices, which cost less than a lane group's fixed cost. 0 (the
+// default) takes each kind's own figure for the path; a test sets 1 to send every group through
+// the lanes, or another count to make groups cross between the two as they grow and shrink.
+int smallestLaneGroup();
+void setSmallestLaneGroup (int voices);
 }

@@ -125,7 +125,8 @@ void Synth::render (float* left, float* right, int numSamples)
         return;
     }
 
-    renderLanes (path == SimdPath::avx2 ? lanes::avx2Kernels() : lanes::sse2Kernels(), left, right, numSamples);
+    renderLanes (path == SimdPath::avx2 ? lanes::avx2Kernels() : lanes::sse2Kernels(), path == SimdPath::avx2,
+                 left, right, numSamples);
 }
 
 void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)

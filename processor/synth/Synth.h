@@ -252,7 +252,7 @@ public:
 
 private:
     void renderVoice (Voice& v, float* left, float* right, int numSamples);
-    // Voices of the kinds with lane kernels, side by side; the others one at a time.
-    void renderLanes (const lanes::LaneKernels& kernels, float* left, float* right, int numSamples);
+    // Voices of one kind side by side in lanes; groups too small to pay for the lanes one at a time.
+    void renderLanes (const lanes::LaneKernels& kernels, bool avx2, float* left, float* right, int numSamples);
 };
 }

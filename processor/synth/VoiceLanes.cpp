@@ -803,9 +803,18 @@ void LaneRender::vocal (const LaneKernels& k)
     }
 }
 
-void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, int numSamples)
+void Synth::renderLanes (const LaneKernels& kernels, bool avx2, float* left, float* right, int numSamples)
 {
     enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, samples, groups };
+
+    // The fewest voices of a group for which the lanes cost less than the scalar voices: a lane
+    // group has a fixed cost (the chunk loop, the envelopes, the hand-back) that one or two
+    // voices do not repay. Measured by SynthBench's small groups, per path. The drum lanes step
+    // recurrences that the scalar drums work out from the time instead, so a drum voice cannot
+    // move between the paths: the drums always take the lanes.
+    static constexpr int smallestForAvx2[groups] = { 1, 2, 2, 2, 1, 2, 1, 2, 3 };
+    static constexpr int smallestForSse2[groups] = { 2, 5, 4, 3, 1, 4, 1, 7, 7 };
+    const int forced = smallestLaneGroup();
     Voice* members[groups][numVoices];
     int counts[groups] {};
 
@@ -865,6 +874,17 @@ void Synth::renderLanes (const LaneKernels& kernels, float* left, float* right, 
                 for (int l = 1; l < size; ++l)
                     if (members[g][first + l]->sawCount != members[g][first]->sawCount)
                         size = l;
+            const int smallest = g == drums ? 1 : (forced > 0 ? forced : (avx2 ? smallestForAvx2[g] : smallestForSse2[g]));
+            if (size < smallest)
+            {
+                // Every voice's state is the one both paths keep, so a voice moves between them
+                // from block to block as its group grows and shrinks.
+                for (int l = 0; l < size; ++l)
+                    renderVoice (*members[g][first + l], left, right, numSamples);
+                first += size;
+                continue;
+            }
+
             LaneRender r;
             r.count = size;
             r.left = left;
