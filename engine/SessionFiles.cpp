@@ -160,6 +160,10 @@ juce::File sessionFileForName (const juce::String& typedName)
             visible += *p;
     name = visible.trim();
 
+    // Never a hidden file, nor a name that reads as a home folder.
+    while (name.startsWithChar ('~') || name.startsWithChar ('.'))
+        name = name.substring (1).trimStart();
+
     // Shortened until the file name, and the temporary file it is first written to (name,
     // "_", 8 hex digits, ".part"), fit the 255 bytes or UTF-16 units a file name may have, and
     // on Windows the 259 units of a whole path. The reserve is kept as it was when temporary

@@ -35,8 +35,10 @@ juce::String fileSafeName (const juce::String& text)
 
     cleaned = juce::File::createLegalFileName (cleaned);
 
-    if (cleaned.containsOnly ("."))
-        return {};
+    // A leading "~" reads as a user's home folder and a leading dot hides the file (and dots
+    // alone name the folder itself or its parent): neither may start the name.
+    while (cleaned.startsWithChar ('~') || cleaned.startsWithChar ('.'))
+        cleaned = cleaned.substring (1);
     return cleaned;
 }
 
