@@ -129,6 +129,7 @@ juce::File sessionsFolder()
 juce::Array<juce::File> listSessionFiles()
 {
     juce::Array<juce::File> files;
+    (void) removeStalePartialWrites (sessionsFolder());
     for (const auto& entry : juce::RangedDirectoryIterator (sessionsFolder(), false, "*",
                                                             juce::File::findFiles,
                                                             juce::File::FollowSymlinks::noCycles))

@@ -179,6 +179,10 @@ const ql::Clip* exportableClip (const ql::Session& session, int track, int idea,
         folder = ql::dragFolder();
     if (! folder.createDirectory())
         return nullptr;
+
+    // Leftovers of writes killed part-way, only in the instrument's own folders.
+    if (folder == ql::dragFolder() || folder.getParentDirectory() == ql::exportsFolder())
+        (void) ql::removeStalePartialWrites (folder);
     return &clip;
 }
 }
@@ -282,6 +286,12 @@ juce::File QueldProcessor::exportSelection (int mode)
 {
     auto folder = ql::exportsFolder().getChildFile (ql::exportFolderName (session.name, juce::Time::getCurrentTime()));
     (void) folder.createDirectory();
+
+    // Each export has a folder of its own, so a write killed part-way left its temporary file
+    // in an earlier one: every dated folder is looked through (not folders linked in).
+    for (const auto& entry : juce::RangedDirectoryIterator (ql::exportsFolder(), false, "*", juce::File::findDirectories))
+        if (! entry.getFile().isSymbolicLink())
+            (void) ql::removeStalePartialWrites (entry.getFile());
 
     const int track = juce::jlimit (0, ql::kNumTracks - 1, session.sel);
     if (mode == 0)
