@@ -86,6 +86,12 @@ bool validIdea (int track, int idea)
     return track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas;
 }
 
+// An idea with something to write: when no file comes of it, the write failed.
+bool hasExport (const ql::Session& session, int track, int idea)
+{
+    return validIdea (track, idea) && session.tracks[(size_t) track].clips[(size_t) idea].used;
+}
+
 // The note events of a MIDI file for one loop of played notes (their own note-on and note-off
 // each), in ticks (beats x 960), in the order they are written. In the file every note-on has
 // exactly one later note-off of its pitch, and no note has zero length:
@@ -209,7 +215,10 @@ juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder
 {
     const auto* exportable = exportableClip (session, track, idea, folder);
     if (exportable == nullptr)
+    {
+        failedExportWrites += hasExport (session, track, idea) ? 1 : 0;
         return {};
+    }
     const auto& clip = *exportable;
 
     auto audio = renderClipOffline (track, clip, 48000.0, getEffectiveBpm(), true, clip.edit.aon);
@@ -221,14 +230,20 @@ juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder
         audio.applyGain (0.98f / peak);
 
     const auto file = folder.getChildFile (exportFileName (track, idea) + ".wav");
-    return ql::writeWavFile (file, audio, 48000.0) ? file : juce::File();
+    if (ql::writeWavFile (file, audio, 48000.0))
+        return file;
+    ++failedExportWrites;
+    return {};
 }
 
 juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folder)
 {
     const auto* exportable = exportableClip (session, track, idea, folder);
     if (exportable == nullptr)
+    {
+        failedExportWrites += hasExport (session, track, idea) ? 1 : 0;
         return {};
+    }
     const auto& clip = *exportable;
 
     const double tempo = exportTempo (getEffectiveBpm());
@@ -256,7 +271,10 @@ juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folde
     midi.addTrack (seq);
 
     const auto file = folder.getChildFile (exportFileName (track, idea) + ".mid");
-    return ql::writeMidiFile (file, midi) ? file : juce::File();
+    if (ql::writeMidiFile (file, midi))
+        return file;
+    ++failedExportWrites;
+    return {};
 }
 
 juce::Array<juce::File> QueldProcessor::exportAllTracks (juce::File folder, bool withMidi)
