@@ -186,4 +186,9 @@ TEST_F (RevealOpener, ExportRoutesOpenTheFolderOnDisk)
     expectNothingRan();
 }
 } // namespace
+#else
+TEST (RevealOpener, FoldersAndFilesReachTheOpenerAsExactlyTheirPath)
+{
+    GTEST_SKIP() << "Windows reveals through the shell's item list: no opener on PATH, no command line";
+}
 #endif
