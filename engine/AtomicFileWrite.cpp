@@ -4,6 +4,7 @@
 
 #if ! JUCE_WINDOWS
  #include <cstdio>
+ #include <sys/stat.h>
 #endif
 
 namespace ql
@@ -77,6 +78,29 @@ bool isPartialWriteName (const juce::String& fileName)
     if (stem.length() < 9 || stem[stem.length() - 9] != '_')
         return false;
     return stem.getLastCharacters (8).containsOnly ("0123456789abcdef");
+}
+
+int removeStalePartialWrites (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return 0;
+
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+    int removed = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto& f = entry.getFile();
+        if (! isPartialWriteName (f.getFileName()) || f.isSymbolicLink())
+            continue;
+       #if ! JUCE_WINDOWS
+        struct stat st {};
+        if (::lstat (f.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode))
+            continue;
+       #endif
+        if (f.getLastModificationTime() < cutoff && f.deleteFile())
+            ++removed;
+    }
+    return removed;
 }
 
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)

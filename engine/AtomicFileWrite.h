@@ -16,6 +16,12 @@ bool replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& b
 // middle of it (the target's name without its extension, "_", 8 hex digits, ".part").
 bool isPartialWriteName (const juce::String& fileName);
 
+// Deletes the temporary files that writes killed part-way left directly inside the folder:
+// regular files of the name above (no links, folders or sub-folders), last written more than
+// a minute ago, so a write still under way, here or in another instance, keeps its file.
+// Returns how many were deleted.
+int removeStalePartialWrites (const juce::File& folder);
+
 // How many characters the temporary file adds to the target's name without its extension.
 inline constexpr int kPartialWriteExtraChars = 1 + 8 + 5;
 

@@ -129,6 +129,7 @@ juce::File sessionsFolder()
 juce::Array<juce::File> listSessionFiles()
 {
     juce::Array<juce::File> files;
+    (void) removeStalePartialWrites (sessionsFolder());
     for (const auto& entry : juce::RangedDirectoryIterator (sessionsFolder(), false, "*",
                                                             juce::File::findFiles,
                                                             juce::File::FollowSymlinks::noCycles))
@@ -159,6 +160,10 @@ juce::File sessionFileForName (const juce::String& typedName)
         if (*p >= 32 && *p != 127)
             visible += *p;
     name = visible.trim();
+
+    // Never a hidden file, nor a name that reads as a home folder.
+    while (name.startsWithChar ('~') || name.startsWithChar ('.'))
+        name = name.substring (1).trimStart();
 
     // Shortened until the file name, and the temporary file it is first written to (name,
     // "_", 8 hex digits, ".part"), fit the 255 bytes or UTF-16 units a file name may have, and

@@ -32,8 +32,8 @@ juce::File sessionsFolder();
 juce::Array<juce::File> listSessionFiles();
 
 // The file a typed session name is saved to: trimmed, made a legal file name on every
-// system (no separators, no control characters, no device names, short enough) and kept
-// inside the sessions folder. An empty File when the name cannot be a file name.
+// system (no separators, no control characters, no device names, short enough), never
+// starting with "~" or a dot, and kept inside the sessions folder. An empty File when the name cannot be a file name.
 juce::File sessionFileForName (const juce::String& typedName);
 
 // Upper case including the accented Spanish letters, which toUpperCase leaves alone in

@@ -35,8 +35,10 @@ juce::String fileSafeName (const juce::String& text)
 
     cleaned = juce::File::createLegalFileName (cleaned);
 
-    if (cleaned.containsOnly ("."))
-        return {};
+    // A leading "~" reads as a user's home folder and a leading dot hides the file (and dots
+    // alone name the folder itself or its parent): neither may start the name.
+    while (cleaned.startsWithChar ('~') || cleaned.startsWithChar ('.'))
+        cleaned = cleaned.substring (1);
     return cleaned;
 }
 
@@ -82,6 +84,12 @@ double exportTempo (double bpm)
 bool validIdea (int track, int idea)
 {
     return track >= 0 && track < ql::kNumTracks && idea >= 0 && idea < ql::kNumIdeas;
+}
+
+// An idea with something to write: when no file comes of it, the write failed.
+bool hasExport (const ql::Session& session, int track, int idea)
+{
+    return validIdea (track, idea) && session.tracks[(size_t) track].clips[(size_t) idea].used;
 }
 
 // The note events of a MIDI file for one loop of played notes (their own note-on and note-off
@@ -177,6 +185,10 @@ const ql::Clip* exportableClip (const ql::Session& session, int track, int idea,
         folder = ql::dragFolder();
     if (! folder.createDirectory())
         return nullptr;
+
+    // Leftovers of writes killed part-way, only in the instrument's own folders.
+    if (folder == ql::dragFolder() || folder.getParentDirectory() == ql::exportsFolder())
+        (void) ql::removeStalePartialWrites (folder);
     return &clip;
 }
 }
@@ -203,7 +215,10 @@ juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder
 {
     const auto* exportable = exportableClip (session, track, idea, folder);
     if (exportable == nullptr)
+    {
+        failedExportWrites += hasExport (session, track, idea) ? 1 : 0;
         return {};
+    }
     const auto& clip = *exportable;
 
     auto audio = renderClipOffline (track, clip, 48000.0, getEffectiveBpm(), true, clip.edit.aon);
@@ -215,14 +230,20 @@ juce::File QueldProcessor::exportClipWav (int track, int idea, juce::File folder
         audio.applyGain (0.98f / peak);
 
     const auto file = folder.getChildFile (exportFileName (track, idea) + ".wav");
-    return ql::writeWavFile (file, audio, 48000.0) ? file : juce::File();
+    if (ql::writeWavFile (file, audio, 48000.0))
+        return file;
+    ++failedExportWrites;
+    return {};
 }
 
 juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folder)
 {
     const auto* exportable = exportableClip (session, track, idea, folder);
     if (exportable == nullptr)
+    {
+        failedExportWrites += hasExport (session, track, idea) ? 1 : 0;
         return {};
+    }
     const auto& clip = *exportable;
 
     const double tempo = exportTempo (getEffectiveBpm());
@@ -250,7 +271,10 @@ juce::File QueldProcessor::exportClipMidi (int track, int idea, juce::File folde
     midi.addTrack (seq);
 
     const auto file = folder.getChildFile (exportFileName (track, idea) + ".mid");
-    return ql::writeMidiFile (file, midi) ? file : juce::File();
+    if (ql::writeMidiFile (file, midi))
+        return file;
+    ++failedExportWrites;
+    return {};
 }
 
 juce::Array<juce::File> QueldProcessor::exportAllTracks (juce::File folder, bool withMidi)
@@ -280,6 +304,12 @@ juce::File QueldProcessor::exportSelection (int mode)
 {
     auto folder = ql::exportsFolder().getChildFile (ql::exportFolderName (session.name, juce::Time::getCurrentTime()));
     (void) folder.createDirectory();
+
+    // Each export has a folder of its own, so a write killed part-way left its temporary file
+    // in an earlier one: every dated folder is looked through (not folders linked in).
+    for (const auto& entry : juce::RangedDirectoryIterator (ql::exportsFolder(), false, "*", juce::File::findDirectories))
+        if (! entry.getFile().isSymbolicLink())
+            (void) ql::removeStalePartialWrites (entry.getFile());
 
     const int track = juce::jlimit (0, ql::kNumTracks - 1, session.sel);
     if (mode == 0)

@@ -9,8 +9,8 @@ juce::File exportsFolder();
 juce::File dragFolder();
 
 // Spaces become underscores; characters that cannot stand in a file name (path separators,
-// control characters) are removed, and a name of dots alone becomes empty, so the result can
-// never name a parent or the folder itself.
+// control characters) are removed, and so are "~" and dots at the start, so the result can
+// never name a home folder, a parent, the folder itself or a hidden file.
 juce::String fileSafeName (const juce::String& text);
 
 // The folder of one export by the menu: the session's name made safe, then the local time.

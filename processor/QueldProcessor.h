@@ -210,6 +210,9 @@ public:
     std::map<juce::String, std::shared_ptr<ql::ClipRender>> clipRenderCache;
     std::vector<float> referenceOverview;
     std::map<int, std::vector<ql::SoundSource>> soundSourceCache;
+    // Files an export was asked for and could not write (a used idea whose folder or file
+    // failed), counted from the start; the editor compares it around an export to say so.
+    int failedExportWrites = 0;
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
     std::atomic<bool> historyClearPending { false }; // a state restored off the message thread

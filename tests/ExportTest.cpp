@@ -141,7 +141,8 @@ TEST_F (Export, SafeFolderNames)
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
         { "Mi beat", "Mi_beat" }, { "a/b\\c:d", "abcd" }, { "..", "" }, { ".", "" },
-        { "../../etc", "....etc" }, { "tab\there", "tabhere" }, { "", "" },
+        { "../../etc", "etc" }, { "tab\there", "tabhere" }, { "", "" }, { "~", "" }, { "~root", "root" },
+        { ".oculto", "oculto" }, { "~/.x y", "x_y" }, { "a~b.c", "a~b.c" }, { "~ x", "_x" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ql::fileSafeName (c.in), c.out) << c.in;
@@ -151,13 +152,19 @@ TEST_F (Export, SafeFolderNames)
     EXPECT_EQ (ql::exportFolderName ("Mi beat", when), "Mi_beat_20260101_090503");
     EXPECT_EQ (ql::exportFolderName ("..", when), "_20260101_090503");
 
-    // Whatever the session is called, the export folder is a direct child of "Exportados".
-    for (auto* name : { "..", "../x", "/abs/olute", "a/../../b" })
+    // Whatever the session is called, the export folder is a visible direct child of
+    // "Exportados" and holds the export.
+    p->session.tracks[0].clips[0] = clip (1, { note (60, 0.0, 1.0) });
+    p->session.sel = 0;
+    p->session.tracks[0].act = 0;
+    for (auto* name : { "..", "../x", "/abs/olute", "a/../../b", "~", "~root", "~NOMBRE", "../../escape", ".oculto" })
     {
         p->session.name = name;
         const auto made = p->exportSelection (0);
         EXPECT_EQ (made.getParentDirectory(), ql::exportsFolder()) << name;
         EXPECT_TRUE (made.isDirectory()) << name;
+        EXPECT_FALSE (made.getFileName().startsWithChar ('.') || made.getFileName().startsWithChar ('~')) << name;
+        EXPECT_TRUE (made.getChildFile ("QUELD_GUITAR_Am_120bpm_Idea1.mid").existsAsFile()) << name;
     }
     EXPECT_EQ (ql::exportsFolder(), ql::userDataFolder().getChildFile ("Exportados"));
     EXPECT_EQ (ql::dragFolder(), ql::userDataFolder().getChildFile ("Arrastre"));

@@ -41,6 +41,7 @@ Content::Content (QueldProcessor* p)
     editorView.setWantsKeyboardFocus (true);
 
     ui.onChange = [this] { onUiChanged(); };
+    ui.alert = [this] (const juce::String& title, const juce::String& message) { showAlert (title, message); };
 
     applyTheme();
 

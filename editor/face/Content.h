@@ -66,6 +66,7 @@ public:
     void showInstrumentLibraryMenu();
     void showTempoMenu();
     void showAboutBox();
+    void showAlert (const juce::String& title, const juce::String& message);
     void openReferenceChooser();
 
     // Result handlers of the menus, dialogs and the chooser.

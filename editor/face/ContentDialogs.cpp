@@ -25,6 +25,7 @@ int parseSeedText (const juce::String& text)
 //==============================================================================
 #include "editor/face/Content.h"
 #include "editor/face/DesktopSeams.h"
+#include "editor/face/WriteFailures.h"
 #include "processor/QueldProcessor.h"
 
 namespace qlui
@@ -63,8 +64,8 @@ void Content::showSeedDialog()
 
 void Content::onSaveSessionDialogResult (int r, const juce::String& name)
 {
-    if (r == 1)
-        ui.processor->saveSession (name);
+    if (r == 1 && ! ui.processor->saveSession (name))
+        showAlert (writeFailure::saveTitle(), writeFailure::saveMessage());
     refresh();
 }
 

@@ -262,8 +262,13 @@ void Content::showInstrumentLibraryMenu()
 
 void Content::showAboutBox()
 {
+    showAlert ("QUELD", faceMenus::aboutText());
+}
+
+void Content::showAlert (const juce::String& title, const juce::String& message)
+{
     if (desktop().showMessage)
-        if (auto* w = desktop().showMessage ("QUELD", faceMenus::aboutText(), this))
+        if (auto* w = desktop().showMessage (title, message, this))
             openPopups.dialogs.add (w);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/face/DesktopSeams.h"
+#include "editor/face/DesktopOpener.h"
 
 namespace qlui
 {
@@ -42,7 +43,7 @@ DesktopSeams realSeams()
                               { if (cb) cb (fc.getResult()); });
     };
 
-    s.reveal = [] (const juce::File& f) { if (f.exists()) f.revealToUser(); };
+    s.reveal = [] (const juce::File& f) { (void) revealInFileManager (f); };
 
     s.dragOut = [] (const juce::File& f, juce::Component* source)
     {

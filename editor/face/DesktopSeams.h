@@ -29,7 +29,8 @@ struct DesktopSeams
     std::function<void (const juce::String& title, const juce::String& patterns,
                         std::function<void (juce::File)> onResult)> chooseFile;
 
-    // Shows the file in the desktop's file manager.
+    // Shows the folder, or the folder holding the file, in the desktop's file manager, without
+    // any shell between the path and the opener.
     std::function<void (const juce::File&)> reveal;
 
     // Starts dragging the file out of the window (to a host or the desktop); false when it did not start.

@@ -2,6 +2,8 @@
 
 #include "editor/look/Theme.h"
 
+#include <juce_core/juce_core.h>
+
 #include <functional>
 
 class QueldProcessor;
@@ -21,6 +23,8 @@ struct UiContext
     bool dropHover = false;     // an accepted file drag is over the window
     int flash = 0;              // generate-flash ticks left
     std::function<void()> onChange; // a panel changed the session: refresh the face
+    // An alert in the window's style (title, message), closed with the face.
+    std::function<void (const juce::String&, const juce::String&)> alert;
     int designWidth = 1600;     // 1600 wide, 1248 narrow
     bool wide = true;
 };

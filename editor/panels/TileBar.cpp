@@ -1,6 +1,7 @@
 #include "editor/panels/TileBar.h"
 
 #include "editor/face/DesktopSeams.h"
+#include "editor/face/WriteFailures.h"
 #include "editor/panels/EditorView.h"
 #include "processor/Export.h"
 #include "processor/QueldProcessor.h"
@@ -340,6 +341,7 @@ juce::Array<juce::File> TileBar::writeArmedExport()
 {
     auto* proc = context->processor;
     const auto at = currentIdea (*proc);
+    const int failuresBefore = proc->failedExportWrites;
     juce::Array<juce::File> files;
     auto keep = [&files] (const juce::File& f)
     {
@@ -354,6 +356,8 @@ juce::Array<juce::File> TileBar::writeArmedExport()
     else if (armedExport == 3)
         for (const auto& f : proc->exportAllTracks (juce::File(), false))
             keep (f);
+    if (proc->failedExportWrites != failuresBefore && context->alert)
+        context->alert (writeFailure::exportTitle(), writeFailure::exportMessage());
     return files;
 }
 
@@ -398,8 +402,11 @@ void TileBar::onExportMenuResult (int r)
     if (r >= 1 && r <= 3)
     {
         // The same dated folder and files as the processor's own selection export.
+        const int failuresBefore = proc->failedExportWrites;
         const auto folder = proc->exportSelection (r - 1);
         desktop().reveal (folder);
+        if (proc->failedExportWrites != failuresBefore && context->alert)
+            context->alert (writeFailure::exportTitle(), writeFailure::exportMessage());
     }
     else if (r == 4)
     {

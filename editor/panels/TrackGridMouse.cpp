@@ -4,6 +4,7 @@
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 #include "editor/face/DesktopSeams.h"
+#include "editor/face/WriteFailures.h"
 
 #include "engine/SessionCommands.h"
 
@@ -136,8 +137,12 @@ juce::File TrackGrid::renderArmedTile()
     auto* p = context->processor;
     const int track = juce::jlimit (0, ql::kNumTracks - 1, armedTile / 10);
     const int idea = juce::jlimit (0, ql::kNumIdeas - 1, p->session.tracks[(size_t) track].act);
-    return armedTile % 10 == 1 ? p->exportClipMidi (track, idea, juce::File())
-                               : p->exportClipWav (track, idea, juce::File());
+    const int failuresBefore = p->failedExportWrites;
+    const auto file = armedTile % 10 == 1 ? p->exportClipMidi (track, idea, juce::File())
+                                          : p->exportClipWav (track, idea, juce::File());
+    if (p->failedExportWrites != failuresBefore && context->alert)
+        context->alert (writeFailure::exportTitle(), writeFailure::exportMessage());
+    return file;
 }
 
 void TrackGrid::mouseDrag (const juce::MouseEvent& e)
