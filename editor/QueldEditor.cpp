@@ -60,7 +60,10 @@ void QueldEditor::paint (juce::Graphics& g)
 
     // A host size of another shape leaves bands beside the face: they take the chassis colour.
     if (content != nullptr && ! content->getBoundsInParent().contains (getLocalBounds()))
-        g.fillAll (content->ui.theme.backdropEdge);
+    {
+        bandColour = content->ui.theme.backdropEdge;
+        g.fillAll (bandColour);
+    }
 }
 
 void QueldEditor::resized()
@@ -90,6 +93,19 @@ void QueldEditor::resized()
 void QueldEditor::timerCallback()
 {
     tickContent();
+
+    // The face repaints itself on a theme change; the bands beside it are the window's.
+    if (content != nullptr && content->ui.theme.backdropEdge != bandColour)
+    {
+        const auto face = content->getBoundsInParent();
+        if (! face.contains (getLocalBounds()))
+        {
+            juce::RectangleList<int> bands (getLocalBounds());
+            bands.subtract (face);
+            for (const auto& band : bands)
+                repaint (band);
+        }
+    }
 
     if (sizeDirty && saveCountdown > 0)
     {

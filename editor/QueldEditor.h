@@ -54,6 +54,7 @@ private:
     bool initialised = false;
     bool sizeDirty = false;
     int saveCountdown = 0;
+    juce::Colour bandColour; // of the bands beside a face of another shape, as last painted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueldEditor)
 };
