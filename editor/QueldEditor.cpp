@@ -15,9 +15,11 @@ std::vector<juce::LookAndFeel*>& openWindowLooks()
 } // namespace
 
 QueldEditor::QueldEditor (QueldProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p), sizeLimits (*this), processor (p)
 {
     readWindowSizeFile();
+    // A stored scale too large for this display is reduced for this run; the file keeps it.
+    scale = juce::jmin (scale, fittingScale());
 
     content = std::make_unique<qlui::Content> (&processor);
 
@@ -55,6 +57,13 @@ QueldEditor::~QueldEditor()
 void QueldEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff0a0a0c));
+
+    // A host size of another shape leaves bands beside the face: they take the chassis colour.
+    if (content != nullptr && ! content->getBoundsInParent().contains (getLocalBounds()))
+    {
+        bandColour = content->ui.theme.backdropEdge;
+        g.fillAll (bandColour);
+    }
 }
 
 void QueldEditor::resized()
@@ -63,10 +72,17 @@ void QueldEditor::resized()
         return;
 
     content->setBounds (0, 0, designWidth(), 1000);
-    const float s = (float) getHeight() / 1000.0f;
-    content->setTransform (juce::AffineTransform::scale (s));
+    const auto place = qlui::placeFace (getWidth(), getHeight(), designWidth());
+    content->setTransform (juce::AffineTransform::scale (place.scale).translated ((float) place.x, (float) place.y));
 
-    if (initialised && std::abs (s - scale) > 0.001f)
+    if (! initialised)
+        return;
+
+    // The display may be another one now: its size bounds the next drag of the corner too.
+    const float fit = fittingScale();
+    limitSizes (fit);
+    const float s = juce::jmin (place.scale, fit);
+    if (std::abs (s - scale) > 0.001f)
     {
         scale = s;
         sizeDirty = true;
@@ -77,6 +93,19 @@ void QueldEditor::resized()
 void QueldEditor::timerCallback()
 {
     tickContent();
+
+    // The face repaints itself on a theme change; the bands beside it are the window's.
+    if (content != nullptr && content->ui.theme.backdropEdge != bandColour)
+    {
+        const auto face = content->getBoundsInParent();
+        if (! face.contains (getLocalBounds()))
+        {
+            juce::RectangleList<int> bands (getLocalBounds());
+            bands.subtract (face);
+            for (const auto& band : bands)
+                repaint (band);
+        }
+    }
 
     if (sizeDirty && saveCountdown > 0)
     {
@@ -102,6 +131,7 @@ void QueldEditor::setWideLayout (bool w)
     if (content != nullptr)
         content->setWideLayout (w);
     applyResizeLimits();
+    scale = juce::jmin (scale, fittingScale());
     resizeBySizeRule();
     sizeDirty = true;
     saveCountdown = 30;
@@ -109,7 +139,7 @@ void QueldEditor::setWideLayout (bool w)
 
 void QueldEditor::setWindowScale (float s)
 {
-    scale = juce::jlimit (minScale, maxScale, s);
+    scale = juce::jlimit (minScale, fittingScale(), s);
     resizeBySizeRule();
     sizeDirty = true;
     saveCountdown = 30;
@@ -120,14 +150,36 @@ void QueldEditor::applyResizeLimits()
     // JUCE fits the window into the new limits at once, still at the old aspect ratio: that
     // passing size is no resize of the user's, and the scale must not follow it.
     const float keep = scale;
-    if (wide)
-        setResizeLimits (800, 500, 2080, 1300);
-    else
-        setResizeLimits (624, 500, 1622, 1300);
+    const float fit = fittingScale();
+    sizeLimits.frameAround = frameAround();
+    sizeLimits.setSizeLimits (wide ? 800 : 624, 500, juce::roundToInt ((float) designWidth() * fit), juce::roundToInt (1000.0f * fit));
+    if (getConstrainer() != &sizeLimits)
+        setConstrainer (&sizeLimits);
+    setBoundsConstrained (getBounds());
 
-    if (auto* limits = getConstrainer())
-        limits->setFixedAspectRatio ((double) designWidth() / 1000.0);
+    sizeLimits.setFixedAspectRatio ((double) designWidth() / 1000.0);
     scale = keep;
+}
+
+juce::BorderSize<int> QueldEditor::frameAround() const
+{
+    // The standalone's window adds its title bar and border; a host's frame is its own.
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? qlui::standaloneFrame
+                                                                                 : juce::BorderSize<int>();
+}
+
+float QueldEditor::fittingScale() const
+{
+    const auto& userArea = qlui::displayUserArea();
+    return qlui::largestFittingScale (userArea ? userArea (getScreenBounds()) : juce::Rectangle<int>(), designWidth(), frameAround());
+}
+
+void QueldEditor::limitSizes (float fit)
+{
+    // Only the limits: applying them here would resize the window from inside its own resize.
+    const int maxWidth = juce::roundToInt ((float) designWidth() * fit), maxHeight = juce::roundToInt (1000.0f * fit);
+    if (sizeLimits.getMaximumWidth() != maxWidth || sizeLimits.getMaximumHeight() != maxHeight)
+        sizeLimits.setSizeLimits (sizeLimits.getMinimumWidth(), sizeLimits.getMinimumHeight(), maxWidth, maxHeight);
 }
 
 void QueldEditor::resizeBySizeRule()

@@ -3,6 +3,7 @@
 #include "processor/QueldProcessor.h"
 #include "editor/look/LookAndFeel.h"
 #include "editor/face/Content.h"
+#include "editor/WindowLimits.h"
 
 #include <memory>
 
@@ -40,7 +41,11 @@ private:
     void readWindowSizeFile();
     void writeWindowSizeFile();
     void resizeBySizeRule();
+    juce::BorderSize<int> frameAround() const;
+    float fittingScale() const;
+    void limitSizes (float fit);
 
+    qlui::EditorConstrainer sizeLimits;
     zep::zep_default::LookAndFeel lookAndFeel;
     std::unique_ptr<qlui::Content> content;
     QueldProcessor& processor;
@@ -49,6 +54,7 @@ private:
     bool initialised = false;
     bool sizeDirty = false;
     int saveCountdown = 0;
+    juce::Colour bandColour; // of the bands beside a face of another shape, as last painted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueldEditor)
 };

@@ -116,11 +116,15 @@ void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     wasPlaying = false;
     hostWasPlaying = false;
     lastHostTempoGiven = false;
+    audioPrepared.store (true);
 
     triggerAsyncUpdate();
 }
 
-void QueldProcessor::releaseResources() {}
+void QueldProcessor::releaseResources()
+{
+    audioPrepared.store (false);
+}
 
 double QueldProcessor::getTailLengthSeconds() const { return 2.0; }
 bool QueldProcessor::acceptsMidi() const { return true; }

@@ -160,6 +160,7 @@ public:
     std::atomic<int> changeCounter { 0 };
     std::atomic<bool> internalTransport { false };
     std::atomic<bool> soloSelectedTrack { false };
+    std::atomic<bool> audioPrepared { false }; // from prepareToPlay to releaseResources: blocks can come
     std::atomic<float> masterPeak[2] { {0.0f}, {0.0f} };
     std::atomic<float> trackPeak[6] { {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f}, {0.0f} };
 

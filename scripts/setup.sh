@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(juce-modules-source juce-tools cmake ninja-build g++ pkg-config libgtest-dev
-          libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+          libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
           libxcursor-dev libxrender-dev libjpeg-dev libpng-dev zlib1g-dev
           libflac-dev libvorbis-dev libogg-dev xvfb xauth ccache sox python3-mido
           clang libclang-rt-14-dev

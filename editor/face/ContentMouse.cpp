@@ -177,7 +177,10 @@ void Content::runFaceAction (const FaceHit& hit, juce::Point<float> position)
             return;
 
         case FaceAction::play:
-            p.togglePlay();
+            // Without an audio stream no block moves the clock: a lit play button would stand
+            // over a time display stuck at 0. Stopping is always possible.
+            if (p.internalTransport.load() || p.audioPrepared.load())
+                p.togglePlay();
             refresh();
             return;
 

@@ -145,8 +145,9 @@ void Knob::paint (juce::Graphics& g)
 
     // 6. Pointer dot.
     {
-        const float a = v * sweep + 3.926991f;
-        const juce::Point<float> dot (cx + std::cos (a) * 0.62f * m, cy + std::sin (a) * 0.62f * m);
+        // At the value arc's end: the same angle, clockwise from twelve o'clock.
+        const float a = 0.7853982f + v * sweep;
+        const juce::Point<float> dot (cx + std::sin (a) * 0.62f * m, cy - std::cos (a) * 0.62f * m);
         const float d = S > 50.0f ? 6.0f : 5.0f;
         if (lit)
         {

@@ -27,6 +27,7 @@ protected:
 TEST_F (ContentMouse, TogglesAndTabsChangeWhatTheyShowWithTheirUndoSteps)
 {
     // Transport, solo and editor mode are not undoable.
+    processor->prepareToPlay (48000.0, 512);
     press (960, 395);
     EXPECT_TRUE (processor->internalTransport.load());
     press (1000, 395);
@@ -59,6 +60,28 @@ TEST_F (ContentMouse, TogglesAndTabsChangeWhatTheyShowWithTheirUndoSteps)
     press (1374, 47);
     EXPECT_EQ (processor->themeIndex.load(), 5);
     EXPECT_EQ (undoSteps(), steps);
+}
+
+TEST_F (ContentMouse, PlayStartsOnlyWhileAnAudioStreamRuns)
+{
+    // No device open: the processor was never prepared, so the play button stays off.
+    press (960, 395);
+    EXPECT_FALSE (processor->internalTransport.load());
+
+    processor->prepareToPlay (48000.0, 512);
+    press (960, 395);
+    EXPECT_TRUE (processor->internalTransport.load());
+
+    // The device goes away while it runs: it can still be stopped, but not started again.
+    processor->releaseResources();
+    press (960, 395);
+    EXPECT_FALSE (processor->internalTransport.load());
+    press (960, 395);
+    EXPECT_FALSE (processor->internalTransport.load());
+
+    processor->prepareToPlay (44100.0, 256);
+    press (960, 395);
+    EXPECT_TRUE (processor->internalTransport.load());
 }
 
 TEST_F (ContentMouse, ReferenceBoxClearsOnlyWithTheRightButtonAndAReference)

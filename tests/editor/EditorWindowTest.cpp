@@ -2,6 +2,7 @@
 #include "tests/TestSupport.h"
 #include "editor/QueldEditor.h"
 #include "editor/look/Look.h"
+#include "editor/WindowLimits.h"
 
 #include <thread>
 
@@ -33,6 +34,14 @@ TEST (EditorWindow, OpensWithTheFaceAndPaints)
 
 namespace
 {
+// The size rules without a display to fit: whatever screen the tests run beside.
+struct NoDisplay
+{
+    NoDisplay() : saved (qlui::displayUserArea()) { qlui::displayUserArea() = [] (juce::Rectangle<int>) { return juce::Rectangle<int>(); }; }
+    ~NoDisplay() { qlui::displayUserArea() = saved; }
+    std::function<juce::Rectangle<int> (juce::Rectangle<int>)> saved;
+};
+
 struct Window
 {
     explicit Window (const char* ventana = nullptr, bool fresh = true)
@@ -54,6 +63,7 @@ struct Window
         return f.existsAsFile() ? f.loadFileAsString() : juce::String ("<none>");
     }
 
+    NoDisplay noDisplay;
     std::unique_ptr<QueldProcessor> processor;
     std::unique_ptr<QueldEditor> editor;
 };

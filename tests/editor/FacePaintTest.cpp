@@ -10,9 +10,9 @@ juce::Point<int> pointerDot (const qlui::Knob& knob, float v)
 {
     const float W = (float) knob.getWidth(), S = (float) knob.size;
     const float m = (S / 2.0f - 4.0f) * 0.74f;
-    const float a = v * 4.712389f + 3.926991f;
-    return knob.getPosition() + juce::Point<int> (juce::roundToInt (W / 2.0f + std::cos (a) * 0.62f * m),
-                                                  juce::roundToInt (S / 2.0f + std::sin (a) * 0.62f * m));
+    const float a = 0.7853982f + v * 4.712389f; // the value arc's end, clockwise from twelve o'clock
+    return knob.getPosition() + juce::Point<int> (juce::roundToInt (W / 2.0f + std::sin (a) * 0.62f * m),
+                                                  juce::roundToInt (S / 2.0f - std::cos (a) * 0.62f * m));
 }
 } // namespace
 

@@ -118,13 +118,13 @@ TEST (Knob, DisabledOrUnboundKnobsIgnoreInputSafely)
     bare.mouseDoubleClick (qltest::mouseAt (bare, p, p, {}, 2));
     EXPECT_FLOAT_EQ (bare.currentValue(), 0.25f);
     EXPECT_FLOAT_EQ (bare.dragStartValue, 0.25f);
-    // It paints as a knob at 0: the grey pointer dot at half past ten, no value arc.
+    // It paints as a knob at 0: the grey pointer dot at half past one, no value arc.
     {
         const auto image = qltest::paintWhole (bare);
         const float m = (48.0f / 2.0f - 4.0f) * 0.74f;
-        const float a = 3.926991f;
-        EXPECT_EQ (image.getPixelAt (juce::roundToInt (36.0f + std::cos (a) * 0.62f * m),
-                                     juce::roundToInt (24.0f + std::sin (a) * 0.62f * m)).getARGB(), 0xff6a707au);
+        const float a = 0.7853982f;
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (36.0f + std::sin (a) * 0.62f * m),
+                                     juce::roundToInt (24.0f - std::cos (a) * 0.62f * m)).getARGB(), 0xff6a707au);
         const float R = 48.0f / 2.0f - 4.0f, arcAngle = 0.7853982f + 0.125f * 4.712389f; // halfway to 0.25
         EXPECT_LT (image.getPixelAt (juce::roundToInt (36.0f + R * std::sin (arcAngle)),
                                      juce::roundToInt (24.0f - R * std::cos (arcAngle))).getAlpha(), 60);
@@ -152,9 +152,9 @@ TEST (Knob, PointerDotIsGreyAtZeroAndWhenDisabledAndAccentWhenLit)
             const auto image = qltest::paintWhole (k.knob);
             const float W = (float) k.knob.getWidth(), S = (float) size;
             const float m = (S / 2.0f - 4.0f) * 0.74f;
-            const float a = value * 4.712389f + 3.926991f;
-            const auto dot = image.getPixelAt (juce::roundToInt (W / 2.0f + std::cos (a) * 0.62f * m),
-                                                juce::roundToInt (S / 2.0f + std::sin (a) * 0.62f * m));
+            const float a = 0.7853982f + value * 4.712389f;
+            const auto dot = image.getPixelAt (juce::roundToInt (W / 2.0f + std::sin (a) * 0.62f * m),
+                                                juce::roundToInt (S / 2.0f - std::cos (a) * 0.62f * m));
             if (lit)
                 EXPECT_EQ (dot.getARGB(), k.ui.theme.accent1.getARGB()) << size;
             else
@@ -171,4 +171,50 @@ TEST (Knob, PointerDotIsGreyAtZeroAndWhenDisabledAndAccentWhenLit)
                 EXPECT_LT (arc.getAlpha(), 60) << size << " " << value;
         }
     }
+}
+
+TEST (Knob, PointerDotStandsWhereTheValueArcEnds)
+{
+    // Half past one at 0, half past ten at 1, clockwise through the bottom like the arc.
+    juce::Image strip (juce::Image::ARGB, 6 * 74, 2 * 90, true);
+    int column = 0;
+    for (float value : { 0.0f, 0.1f, 1.0f / 3.0f, 0.5f, 0.7f, 1.0f })
+    {
+        for (int size : { 56, 48 })
+        {
+            SCOPED_TRACE (juce::String (value) + " / " + juce::String (size));
+            BoundKnob k (value, size);
+            const auto image = qltest::paintWhole (k.knob);
+            const float cx = (float) k.knob.getWidth() / 2.0f, S = (float) size, cy = S / 2.0f;
+            const float R = S / 2.0f - 4.0f, m = R * 0.74f;
+            const float end = 0.7853982f + value * 4.712389f; // clockwise from twelve o'clock
+            const juce::Point<float> dir (std::sin (end), -std::cos (end));
+
+            const auto dot = image.getPixelAt (juce::roundToInt (cx + dir.x * 0.62f * m), juce::roundToInt (cy + dir.y * 0.62f * m));
+            EXPECT_EQ (dot.getARGB(), value > 0.004f ? k.ui.theme.accent1.getARGB() : 0xff6a707au);
+
+            // The dot is the brightest of the body's pixels on its pointer circle: none of the
+            // other seven eighths of a turn holds it.
+            for (int step = 1; step < 8; ++step)
+            {
+                const float other = end + (float) step * 0.7853982f;
+                const auto p = image.getPixelAt (juce::roundToInt (cx + std::sin (other) * 0.62f * m),
+                                                 juce::roundToInt (cy - std::cos (other) * 0.62f * m));
+                EXPECT_NE (p.getARGB(), dot.getARGB()) << step;
+            }
+
+            // The lit arc reaches the same angle (just short of its rounded end).
+            if (value > 0.004f)
+            {
+                const float inside = end - 0.05f;
+                const auto arc = image.getPixelAt (juce::roundToInt (cx + std::sin (inside) * R), juce::roundToInt (cy - std::cos (inside) * R));
+                EXPECT_GT (arc.getAlpha(), 200);
+            }
+
+            juce::Graphics g (strip);
+            g.drawImageAt (image, column * 74, size == 56 ? 0 : 90);
+        }
+        ++column;
+    }
+    EXPECT_TRUE (qltest::writePng (strip, "knob-values.png"));
 }
