@@ -1,4 +1,5 @@
 #include "editor/QueldEditor.h"
+#include "engine/OwnSettingsFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -146,11 +147,12 @@ juce::File QueldEditor::windowSizeFile()
 
 void QueldEditor::readWindowSizeFile()
 {
-    const auto file = windowSizeFile();
-    if (! file.existsAsFile())
+    // Anything but a readable regular file counts as no file: the defaults stay.
+    const auto stored = ql::readOwnSettingsFile (windowSizeFile());
+    if (! stored.has_value())
         return;
 
-    const auto text = file.loadFileAsString().trim();
+    const auto text = stored->trim();
     juce::StringArray tokens;
     tokens.addTokens (text, ",", "");
 
@@ -163,8 +165,12 @@ void QueldEditor::readWindowSizeFile()
 
 void QueldEditor::writeWindowSizeFile()
 {
+    // A folder or a pipe of that name is the user's: the size then lasts for this run only.
+    const auto file = windowSizeFile();
+    if (! ql::mayReplaceOwnSettingsFile (file))
+        return;
     const auto text = juce::String (scale, 3) + "," + (wide ? "1" : "0");
-    windowSizeFile().replaceWithText (text, false, false, "\r\n");
+    file.replaceWithText (text, false, false, "\r\n");
 }
 
 juce::AudioProcessorEditor* QueldProcessor::createEditor()
