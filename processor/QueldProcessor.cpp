@@ -69,6 +69,11 @@ const juce::String QueldProcessor::getName() const { return "QUELD"; }
 
 void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Nothing is prepared at an unusable rate: what was prepared before stays for a good one.
+    sampleRateUsable = sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    if (! sampleRateUsable)
+        return;
+
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 2048);
 

@@ -186,6 +186,10 @@ public:
     juce::AudioBuffer<float> trackBuffer, reverbBus, delayBus, masterBus;
     std::vector<float> sidechainMono;
     double currentSampleRate = 48000.0;
+    // The rates the sound engine is made for. A host that prepares at another rate gets silence:
+    // the engine's lines and loops are sized by the rate and would exhaust memory or spin.
+    static constexpr double kMinSampleRate = 8000.0, kMaxSampleRate = 384000.0;
+    bool sampleRateUsable = true; // audio thread
     std::atomic<double> internalBeat { 0.0 };
     double expectedBeat = -1.0;
     bool wasPlaying = false;
