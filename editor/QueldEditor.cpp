@@ -8,10 +8,11 @@ namespace
 {
 // The look-and-feels of the windows now open, oldest first (several instances in one host can
 // each have a window). The newest is JUCE's default; when it closes, the next newest takes over.
+// Never freed: a host may delete its last window after the program's static objects are gone.
 std::vector<juce::LookAndFeel*>& openWindowLooks()
 {
-    static std::vector<juce::LookAndFeel*> looks;
-    return looks;
+    static auto* const looks = new std::vector<juce::LookAndFeel*>();
+    return *looks;
 }
 } // namespace
 
