@@ -32,6 +32,9 @@ QueldProcessor::QueldProcessor()
     undoStack.clear();
 
     publishPlayState();
+
+    // The session an instrument starts with is no change of the host's project.
+    hostNoticePending.store (false);
 }
 
 QueldProcessor::~QueldProcessor()
@@ -157,6 +160,15 @@ void QueldProcessor::handleAsyncUpdate()
         redoStack.clear();
     }
     publishPlayState();
+
+    if (hostNoticePending.exchange (false))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void QueldProcessor::tellHostSessionChanged()
+{
+    hostNoticePending.store (true);
+    triggerAsyncUpdate();
 }
 
 //==============================================================================

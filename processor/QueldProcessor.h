@@ -67,6 +67,12 @@ public:
     void setTheme (int index, bool invert);
 
     //==============================================================================
+    // Host notice: after a change the plug-in state holds, the host is told once, from the
+    // message thread, so that it counts its project as unsaved. Changes made in one turn of
+    // the message loop make one notice.
+    void tellHostSessionChanged();
+
+    //==============================================================================
     // Edit protocol
     void pushUndo();
     void applyEdit (const std::function<void (ql::Session&)>& edit, bool undoable);
@@ -217,6 +223,7 @@ public:
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
     std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
+    std::atomic<bool> hostNoticePending { false };   // see tellHostSessionChanged
 
     // A session restored by a host on another thread, waiting for the message thread (under
     // sessionLock). The message thread is the only one that changes `session`, so it reads it
