@@ -108,7 +108,9 @@ TEST_F (HostNotice, NothingIsToldWhileOnlyPlaying)
         if (b % 3 == 0)
             editor->timerCallback();
         if (b % 30 == 0)
+        {
             EXPECT_EQ (told(), 0) << "block " << b;
+        }
     }
     p->togglePlay();
     editor->timerCallback();

@@ -54,7 +54,9 @@ bool makeInPlace (const juce::File& file, Kind kind, const char* unreadableText)
         case Kind::unreadable:
             return file.replaceWithText (unreadableText) && ::chmod (path.toRawUTF8(), 0) == 0;
        #else
-        case Kind::pipe: case Kind::zeroDevice: case Kind::randomDevice: case Kind::unreadable: return false;
+        case Kind::pipe: case Kind::zeroDevice: case Kind::randomDevice: case Kind::unreadable:
+            juce::ignoreUnused (unreadableText);
+            return false;
        #endif
         case Kind::folder:       return file.createDirectory().wasOk();
     }
