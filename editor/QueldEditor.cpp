@@ -1,4 +1,5 @@
 #include "editor/QueldEditor.h"
+#include "engine/OwnSettingsFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,10 +8,11 @@ namespace
 {
 // The look-and-feels of the windows now open, oldest first (several instances in one host can
 // each have a window). The newest is JUCE's default; when it closes, the next newest takes over.
+// Never freed: a host may delete its last window after the program's static objects are gone.
 std::vector<juce::LookAndFeel*>& openWindowLooks()
 {
-    static std::vector<juce::LookAndFeel*> looks;
-    return looks;
+    static auto* const looks = new std::vector<juce::LookAndFeel*>();
+    return *looks;
 }
 } // namespace
 
@@ -198,11 +200,12 @@ juce::File QueldEditor::windowSizeFile()
 
 void QueldEditor::readWindowSizeFile()
 {
-    const auto file = windowSizeFile();
-    if (! file.existsAsFile())
+    // Anything but a readable regular file counts as no file: the defaults stay.
+    const auto stored = ql::readOwnSettingsFile (windowSizeFile());
+    if (! stored.has_value())
         return;
 
-    const auto text = file.loadFileAsString().trim();
+    const auto text = stored->trim();
     juce::StringArray tokens;
     tokens.addTokens (text, ",", "");
 
@@ -215,8 +218,12 @@ void QueldEditor::readWindowSizeFile()
 
 void QueldEditor::writeWindowSizeFile()
 {
+    // A folder or a pipe of that name is the user's: the size then lasts for this run only.
+    const auto file = windowSizeFile();
+    if (! ql::mayReplaceOwnSettingsFile (file))
+        return;
     const auto text = juce::String (scale, 3) + "," + (wide ? "1" : "0");
-    windowSizeFile().replaceWithText (text, false, false, "\r\n");
+    file.replaceWithText (text, false, false, "\r\n");
 }
 
 juce::AudioProcessorEditor* QueldProcessor::createEditor()

@@ -20,6 +20,7 @@ void QueldProcessor::applyEdit (const std::function<void (ql::Session&)>& edit, 
 
     changeCounter.fetch_add (1);
     publishPlayState();
+    tellHostSessionChanged();
 }
 
 void QueldProcessor::undo()
@@ -36,6 +37,7 @@ void QueldProcessor::undo()
 
     changeCounter.fetch_add (1);
     publishPlayState();
+    tellHostSessionChanged();
 }
 
 void QueldProcessor::redo()
@@ -52,4 +54,5 @@ void QueldProcessor::redo()
 
     changeCounter.fetch_add (1);
     publishPlayState();
+    tellHostSessionChanged();
 }

@@ -254,6 +254,8 @@ bool QueldProcessor::saveSession (const juce::String& typedName)
     }
 
     changeCounter.fetch_add (1);
+    if (written)
+        tellHostSessionChanged();
     return written;
 }
 
@@ -330,6 +332,7 @@ void QueldProcessor::loadDemoSession (int index)
 
     changeCounter.fetch_add (1);
     publishPlayState();
+    tellHostSessionChanged();
 }
 
 void QueldProcessor::randomSession()
@@ -358,6 +361,7 @@ void QueldProcessor::randomSession()
     const auto undoBefore = undoStack;
     generateAll();
     undoStack = undoBefore;
+    tellHostSessionChanged();
 }
 
 void QueldProcessor::stepSession (int direction)

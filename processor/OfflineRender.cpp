@@ -53,6 +53,8 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
 
         const float moodx = parameters.getRawParameterValue ("moodx")->load();
         settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
+        // A fresh strip would ramp from unity to the fader over its first 30 ms.
+        strip.startAt (settings);
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
     }
 

@@ -286,6 +286,13 @@ void QueldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
+    if (! sampleRateUsable)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
     // Snapshot hand-over: one try, never a wait. The previous snapshot is still kept by the
     // message thread, so letting go of it here never frees it.
     if (playStateSpin.tryEnter())

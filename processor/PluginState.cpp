@@ -138,6 +138,8 @@ void QueldProcessor::setStateInformation (const void* data, int sizeInBytes)
         historyClearPending.store (true);
     }
 
+    // The host set this state itself: a change still untold is gone with it.
+    hostNoticePending.store (false);
     changeCounter.fetch_add (1);
     triggerAsyncUpdate();
 }

@@ -32,6 +32,9 @@ QueldProcessor::QueldProcessor()
     undoStack.clear();
 
     publishPlayState();
+
+    // The session an instrument starts with is no change of the host's project.
+    hostNoticePending.store (false);
 }
 
 QueldProcessor::~QueldProcessor()
@@ -69,6 +72,11 @@ const juce::String QueldProcessor::getName() const { return "QUELD"; }
 
 void QueldProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Nothing is prepared at an unusable rate: what was prepared before stays for a good one.
+    sampleRateUsable = sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    if (! sampleRateUsable)
+        return;
+
     currentSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 2048);
 
@@ -156,6 +164,15 @@ void QueldProcessor::handleAsyncUpdate()
         redoStack.clear();
     }
     publishPlayState();
+
+    if (hostNoticePending.exchange (false))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void QueldProcessor::tellHostSessionChanged()
+{
+    hostNoticePending.store (true);
+    triggerAsyncUpdate();
 }
 
 //==============================================================================

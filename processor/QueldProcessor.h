@@ -67,6 +67,12 @@ public:
     void setTheme (int index, bool invert);
 
     //==============================================================================
+    // Host notice: after a change the plug-in state holds, the host is told once, from the
+    // message thread, so that it counts its project as unsaved. Changes made in one turn of
+    // the message loop make one notice.
+    void tellHostSessionChanged();
+
+    //==============================================================================
     // Edit protocol
     void pushUndo();
     void applyEdit (const std::function<void (ql::Session&)>& edit, bool undoable);
@@ -187,6 +193,10 @@ public:
     juce::AudioBuffer<float> trackBuffer, reverbBus, delayBus, masterBus;
     std::vector<float> sidechainMono;
     double currentSampleRate = 48000.0;
+    // The rates the sound engine is made for. A host that prepares at another rate gets silence:
+    // the engine's lines and loops are sized by the rate and would exhaust memory or spin.
+    static constexpr double kMinSampleRate = 8000.0, kMaxSampleRate = 384000.0;
+    bool sampleRateUsable = true; // audio thread
     std::atomic<double> internalBeat { 0.0 };
     double expectedBeat = -1.0;
     bool wasPlaying = false;
@@ -217,6 +227,7 @@ public:
     std::atomic<int> themeIndex { 0 };
     std::atomic<bool> invertChassis { false };
     std::atomic<bool> historyClearPending { false }; // a state restored off the message thread
+    std::atomic<bool> hostNoticePending { false };   // see tellHostSessionChanged
 
     // A session restored by a host on another thread, waiting for the message thread (under
     // sessionLock). The message thread is the only one that changes `session`, so it reads it

@@ -1,13 +1,15 @@
 #include "processor/QueldProcessor.h"
+#include "engine/OwnSettingsFile.h"
 #include "engine/TextValues.h"
 
 void QueldProcessor::readThemeFile()
 {
-    const auto file = ql::userDataFolder().getChildFile ("tema.txt");
-    if (! file.existsAsFile())
+    // Anything but a readable regular file counts as no file: the defaults stay.
+    const auto stored = ql::readOwnSettingsFile (ql::userDataFolder().getChildFile ("tema.txt"));
+    if (! stored.has_value())
         return;
 
-    const auto text = file.loadFileAsString().trim();
+    const auto text = stored->trim();
     juce::StringArray tokens;
     tokens.addTokens (text, ",", "");
 
@@ -23,8 +25,10 @@ void QueldProcessor::setTheme (int index, bool invert)
     themeIndex.store (stored);
     invertChassis.store (invert);
 
-    (void) ql::userDataFolder().getChildFile ("tema.txt")
-               .replaceWithText (juce::String (stored) + "," + (invert ? "1" : "0"), false, false, nullptr);
+    // A folder or a pipe of that name is the user's: the theme then lasts for this run only.
+    const auto file = ql::userDataFolder().getChildFile ("tema.txt");
+    if (ql::mayReplaceOwnSettingsFile (file))
+        (void) file.replaceWithText (juce::String (stored) + "," + (invert ? "1" : "0"), false, false, nullptr);
 
     changeCounter.fetch_add (1);
 }

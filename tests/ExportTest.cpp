@@ -365,3 +365,37 @@ TEST_F (Export, UnusedIdeasWriteNothingAndDragGoesToArrastre)
     EXPECT_TRUE (track.getChildFile ("QUELD_GUITAR_Am_120bpm_Idea3.mid").existsAsFile());
     EXPECT_EQ (track.getNumberOfChildFiles (juce::File::findFiles), 4);
 }
+
+TEST_F (Export, QuietStemStartsAtItsFaderLevel)
+{
+    // A held chord through the whole loop, the fader at -36 dB, with both sends: the first
+    // 30 ms of the file are no louder than the rest (a strip ramping down from unity would put
+    // them near -8 dBFS).
+    for (const int track : { 1, 3, 4 })
+    {
+        SCOPED_TRACE (track);
+        auto& t = p->session.tracks[(size_t) track];
+        t.clips[0] = clip (1, { note (48, 0.0, 4.0), note (55, 0.0, 4.0), note (60, 0.0, 4.0) });
+        t.vol = -36.0f;
+        t.rvb = 0.5f;
+        t.dly = 0.5f;
+
+        const auto f = p->exportClipWav (track, 0, folder);
+        ASSERT_TRUE (f.existsAsFile());
+        const auto back = readWav (f);
+        const int head = 48000 * 30 / 1000;
+        ASSERT_GT (back.getNumSamples(), head * 10);
+
+        float first = 0.0f, rest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            first = juce::jmax (first, back.getMagnitude (c, 0, head));
+            rest = juce::jmax (rest, back.getMagnitude (c, head, back.getNumSamples() - head));
+        }
+        EXPECT_GT (rest, 0.0f);
+        EXPECT_LT (juce::Decibels::gainToDecibels (rest), -20.0f);
+        EXPECT_LE (first, rest * 1.122f) << juce::Decibels::gainToDecibels (first) << " dB against "
+                                         << juce::Decibels::gainToDecibels (rest) << " dB";
+        (void) f.deleteFile();
+    }
+}

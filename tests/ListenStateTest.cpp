@@ -1,6 +1,7 @@
 #include "tests/TestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -257,6 +258,36 @@ TEST (ListenState, LevelDecaysAndCountsCap)
         p.drainListenFifo();
     }
     EXPECT_EQ (ls.barCounts[3], 100);
+}
+
+TEST (ListenState, NonFiniteInputSamplesCountAsSilence)
+{
+    QueldProcessor p;
+    auto& ls = p.listen;
+
+    // One frame of a steady 0.5 with an infinity of each sign and a NaN among its samples.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN() };
+    for (int i = 0; i < 8; ++i)
+    {
+        float s[ql::ListenBlock::kSize];
+        std::fill (std::begin (s), std::end (s), 0.5f);
+        if (i < 3)
+            s[17 * i] = bad[i];
+        ASSERT_TRUE (pushBlock (ls, s, 0.0, true));
+    }
+    p.drainListenFifo();
+    EXPECT_FLOAT_EQ (ls.inputLevel, 0.5f);
+    EXPECT_EQ (ls.analysisCount, 1);
+    for (double c : ls.inputChroma)
+        EXPECT_TRUE (std::isfinite (c));
+    for (double c : ls.barChroma[0])
+        EXPECT_TRUE (std::isfinite (c));
+
+    // With the input gone, the level falls away as always.
+    for (int i = 0; i < 100; ++i)
+        p.drainListenFifo();
+    EXPECT_FALSE (p.isInputActive());
 }
 
 TEST (ListenState, FullQueueDropsAndDrainsEverything)

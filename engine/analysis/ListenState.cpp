@@ -215,8 +215,14 @@ void ListenState::consumeBlocks (int start, int num, double sampleRate, bool& fr
 {
     for (int slot = start; slot < start + num; ++slot)
     {
-        const auto& block = blocks[(size_t) slot];
+        auto& block = blocks[(size_t) slot];
         const int count = juce::jlimit (0, ListenBlock::kSize, block.count);
+
+        // A host can hand over infinities or NaNs: as silence they cannot stick in the level
+        // or the chroma.
+        for (int i = 0; i < count; ++i)
+            if (! std::isfinite (block.samples[i]))
+                block.samples[i] = 0.0f;
 
         float peak = 0.0f;
         for (int i = 0; i < count; ++i)

@@ -18,6 +18,13 @@ void addScaled (float* __restrict toLeft, float* __restrict toRight, const float
         toRight[i] += amount * fromRight[i];
     }
 }
+
+// The linear gain of a volume in dB, silent at or below -60 dB.
+float volumeGain (float volumeDb)
+{
+    const float vol = clampOr (volumeDb, kMinVolumeDb, kMaxVolumeDb, 0.0f);
+    return vol > -60.0f ? std::pow (10.0f, vol / 20.0f) : 0.0f;
+}
 }
 
 ChannelStrip::ChannelStrip()
@@ -51,6 +58,11 @@ void ChannelStrip::reset()
     gain.setCurrentAndTargetValue (std::isfinite (target) ? target : 0.0f);
 }
 
+void ChannelStrip::startAt (const StripSettings& settings)
+{
+    gain.setCurrentAndTargetValue (volumeGain (settings.vol));
+}
+
 void ChannelStrip::process (float* left, float* right, int n, const StripSettings& settings,
                             float* reverbLeft, float* reverbRight, float* delayLeft, float* delayRight)
 {
@@ -82,7 +94,7 @@ void ChannelStrip::process (float* left, float* right, int n, const StripSetting
     const float panLeft = std::sqrt ((1.0f - s.pan) / 2.0f) * 1.414f;
     const float panRight = std::sqrt ((1.0f + s.pan) / 2.0f) * 1.414f;
 
-    const float targetGain = s.vol > -60.0f ? std::pow (10.0f, s.vol / 20.0f) : 0.0f;
+    const float targetGain = volumeGain (s.vol);
     if (! juce::approximatelyEqual (targetGain, gain.getTargetValue()))
         gain.setTargetValue (targetGain);
 

@@ -62,6 +62,10 @@ public:
     // Clears the filters, chorus lines and LFO, keeping the rate and the volume target.
     void reset();
 
+    // Puts the volume at the gain these settings ask for at once, with no ramp to it: a render
+    // that starts from silence has nothing to smooth.
+    void startAt (const StripSettings& settings);
+
     int getChorusWriteIndex() const { return chorusWrite; }
     // False after a block that had to be silenced.
     bool lastBlockWasFinite() const { return finiteLastBlock; }
