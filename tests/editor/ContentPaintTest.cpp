@@ -218,3 +218,43 @@ TEST_F (ContentPaint, HeaderRectanglesAreTheOnesTheHitTestUses)
             EXPECT_EQ (face->promptChipBounds (i), qlui::promptChipArea (i));
     }
 }
+
+TEST_F (ContentPaint, TimeDisplayRoundsBeforeSplittingMinutes)
+{
+    // At 30 BPM an 8-bar idea lasts 64 s, one beat 2 s.
+    auto& s = session();
+    s.bpmAuto = false;
+    s.bpm = 30.0;
+    auto& track = s.tracks[(size_t) s.sel];
+    track.act = 0;
+    track.clips[0].bars = 8;
+    processor->playing.store (true);
+    struct Row { double seconds; const char* text; };
+    for (const auto& row : { Row { 59.94, "00:59.9" }, Row { 59.96, "01:00.0" }, Row { 59.99, "01:00.0" },
+                             Row { 60.04, "01:00.0" }, Row { 61.26, "01:01.3" }, Row { 0.04, "00:00.0" } })
+    {
+        processor->beatPosition.store (row.seconds / 2.0);
+        EXPECT_EQ (face->timeDisplayText(), row.text) << row.seconds;
+    }
+}
+
+TEST_F (ContentPaint, CaptionsNameTheIdeaShownWhenActIsOutOfRange)
+{
+    auto& s = session();
+    s.sel = 3;
+    auto& track = s.tracks[3];
+    track.act = 9; // stored out of range: the last idea is the one shown
+    EXPECT_TRUE (face->editorCaptionText().startsWith (u8 ("KEYS · Idea 4 · "))) << face->editorCaptionText();
+
+    // The inspector's caption, painted: the same pixels as for the last idea itself.
+    face->setWideLayout (true);
+    const juce::Rectangle<int> caption (1400, 104, 156, 14);
+    const auto outOfRange = paintFaceOnly().getClippedImage (caption).createCopy();
+    track.act = 3;
+    const auto last = paintFaceOnly().getClippedImage (caption).createCopy();
+    int differing = 0;
+    for (int y = 0; y < caption.getHeight(); ++y)
+        for (int x = 0; x < caption.getWidth(); ++x)
+            differing += outOfRange.getPixelAt (x, y) != last.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}

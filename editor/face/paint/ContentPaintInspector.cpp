@@ -33,7 +33,8 @@ void Content::paintInspector (juce::Graphics& g)
     const int sel = juce::jlimit (0, ql::kNumTracks - 1, s.sel);
     const auto& tr = s.tracks[(size_t) sel];
 
-    drawText (g, trackName (sel) + u8 (" \xc2\xb7 IDEA ") + juce::String (tr.act + 1), { 1400.0f, 104.0f, 156.0f, 14.0f },
+    const int shownIdea = juce::jlimit (0, ql::kNumIdeas - 1, tr.act);
+    drawText (g, trackName (sel) + u8 (" \xc2\xb7 IDEA ") + juce::String (shownIdea + 1), { 1400.0f, 104.0f, 156.0f, 14.0f },
               10.0f, 1, t.accentInk, right, 2.4f);
 
     const bool sample = tr.sound.ssrc == 1;
