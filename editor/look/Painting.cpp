@@ -234,6 +234,13 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     glyphs.draw (g);
 }
 
+void drawName (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area, float size, int weight,
+               juce::Colour colour, int justification, float tracking)
+{
+    const auto line = zep::fitTrackedText (name, zep::font (size, weight), juce::jmax (tracking, 0.0f), area.getWidth());
+    drawText (g, line, area, size, weight, colour, justification, tracking);
+}
+
 std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner)
 {
     // A pixel of margin keeps every pixel of these fully covered at any scale.

@@ -258,3 +258,51 @@ TEST_F (ContentPaint, CaptionsNameTheIdeaShownWhenActIsOutOfRange)
             differing += outOfRange.getPixelAt (x, y) != last.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
 }
+
+// Long names and names with line breaks stay inside the name box of the header, shortened
+// with an ellipsis; the pictures are kept as artefacts.
+TEST_F (ContentPaint, HeaderNamesStayInsideTheirBox)
+{
+    for (bool wide : { true, false })
+    {
+        face->setWideLayout (wide);
+        const int w = face->getWidth();
+        const float a = qlui::sessionBoxX (w);
+        const auto box = juce::Rectangle<float> (a + 44.0f, 27.0f, 252.0f, 40.0f).getSmallestIntegerContainer();
+        const juce::Rectangle<int> header (0, 0, w, 92);
+
+        session().name = {};
+        const auto blank = paintFaceOnly().getClippedImage (header).createCopy();
+
+        struct Row { const char* file; juce::String name; };
+        const Row rows[] = { { "long", juce::String::repeatedString ("LARGO", 60) },
+                             { "newline", "MI\nBEAT" },
+                             { "tabs", juce::String ("MI\tBEAT\r") } };
+        for (const auto& row : rows)
+        {
+            session().name = row.name;
+            const auto image = paintFaceOnly().getClippedImage (header).createCopy();
+            writePngArtefact (image, juce::String ("header-name-") + row.file + (wide ? "-wide" : "-narrow") + ".png");
+            int outside = 0, inside = 0;
+            for (int y = 0; y < header.getHeight(); ++y)
+                for (int x = 0; x < header.getWidth(); ++x)
+                {
+                    const bool differs = image.getPixelAt (x, y) != blank.getPixelAt (x, y);
+                    (box.contains (x, y) ? inside : outside) += differs ? 1 : 0;
+                }
+            EXPECT_EQ (outside, 0) << row.file << " " << wide;
+            EXPECT_GT (inside, 0) << row.file << " " << wide;
+        }
+
+        // A line break reads as a space: one line, the same pixels.
+        session().name = "MI BEAT";
+        const auto spaced = paintFaceOnly().getClippedImage (header).createCopy();
+        session().name = "MI\nBEAT";
+        const auto broken = paintFaceOnly().getClippedImage (header).createCopy();
+        int differing = 0;
+        for (int y = 0; y < header.getHeight(); ++y)
+            for (int x = 0; x < header.getWidth(); ++x)
+                differing += spaced.getPixelAt (x, y) != broken.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << wide;
+    }
+}

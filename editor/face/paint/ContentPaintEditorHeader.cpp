@@ -91,7 +91,7 @@ void Content::paintEditorHeader (juce::Graphics& g)
         drawText (g, names[i], r, 10.5f, 1, i == ui.mode ? juce::Colours::white : t.textDim, centred, 1.6f);
     }
 
-    drawText (g, editorCaptionText(), { 664.0f, 384.0f, 280.0f, 28.0f }, 11.0f, 0, t.textDim, left, 0.4f);
+    drawName (g, editorCaptionText(), { 664.0f, 384.0f, 280.0f, 28.0f }, 11.0f, 0, t.textDim, left, 0.4f);
 
     // Play button.
     const bool running = p.internalTransport.load();

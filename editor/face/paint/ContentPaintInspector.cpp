@@ -42,7 +42,7 @@ void Content::paintInspector (juce::Graphics& g)
     const ql::syn::Preset* preset = presets.empty() ? nullptr
                                                     : &presets[(size_t) juce::jlimit (0, (int) presets.size() - 1, tr.sound.spre)];
     const auto name = sample ? tr.sound.sname : preset != nullptr ? preset->name : juce::String();
-    drawText (g, name, { 1304.0f, 146.0f, 170.0f, 22.0f }, 15.0f, 1, juce::Colours::white, left, 0.4f);
+    drawName (g, name, { 1304.0f, 146.0f, 170.0f, 22.0f }, 15.0f, 1, juce::Colours::white, left, 0.4f);
 
     const juce::Colour badge = sample ? juce::Colour (0xff22d39a) : t.accent3;
     g.setColour (badge.withAlpha ((juce::uint8) 140));
