@@ -306,3 +306,40 @@ TEST_F (ContentPaint, HeaderNamesStayInsideTheirBox)
         EXPECT_EQ (differing, 0) << wide;
     }
 }
+
+// The inspector's sound name and the editor caption keep a long name inside their own boxes.
+TEST_F (ContentPaint, InspectorAndCaptionNamesStayInsideTheirBoxes)
+{
+    face->setWideLayout (true);
+    auto& s = session();
+    s.sel = 3;
+    auto& track = s.tracks[3];
+    track.act = 0;
+    track.sound.ssrc = 1;
+    track.clips[0].used = true;
+
+    struct Box { const char* what; juce::Rectangle<int> box, around; };
+    const Box boxes[] = {
+        { "inspector", { 1304, 146, 170, 22 }, { 1268, 134, 288, 84 } },
+        { "caption", { 664, 384, 280, 28 }, { 376, 376, 856, 44 } },
+    };
+    track.sound.sname = {};
+    track.clips[0].name = {};
+    const auto blank = paintFaceOnly();
+    track.sound.sname = juce::String::repeatedString ("Muestra larga\n", 20);
+    track.clips[0].name = juce::String::repeatedString ("Idea larga\n", 30);
+    const auto image = paintFaceOnly();
+    writePngArtefact (image.getClippedImage ({ 376, 92, 1224, 340 }), "inspector-caption-long-names.png");
+    for (const auto& b : boxes)
+    {
+        int outside = 0, inside = 0;
+        for (int y = b.around.getY(); y < b.around.getBottom(); ++y)
+            for (int x = b.around.getX(); x < b.around.getRight(); ++x)
+            {
+                const bool differs = image.getPixelAt (x, y) != blank.getPixelAt (x, y);
+                (b.box.contains (x, y) ? inside : outside) += differs ? 1 : 0;
+            }
+        EXPECT_EQ (outside, 0) << b.what;
+        EXPECT_GT (inside, 0) << b.what;
+    }
+}
