@@ -274,5 +274,4 @@ void drawLineWithFallback (juce::Graphics& g, const juce::String& text, const ju
                           justification);
     glyphs.draw (g);
 }
-
 } // namespace zep
