@@ -159,6 +159,24 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     drawLineWithFallback (g, text, menuFont, r.toFloat(), juce::Justification::centredLeft);
 }
 
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                             int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    auto menuFont = getPopupMenuFont();
+    if (isSeparator || fontCoversText (menuFont, text))
+        return;
+
+    // JUCE measured the missing-glyph boxes; the item draws the symbol font's glyphs instead.
+    if (standardMenuItemHeight > 0 && menuFont.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        menuFont.setHeight ((float) standardMenuItemHeight / 1.3f);
+    juce::GlyphArrangement glyphs;
+    layoutLine (glyphs, text, menuFont, 0.0f, 0.0f);
+    const float drawn = glyphs.getNumGlyphs() > 0 ? glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getRight() : 0.0f;
+    idealWidth += juce::jmax (0, (int) std::ceil (drawn) - menuFont.getStringWidth (text));
+}
+
 // JUCE's alert fonts (Bold 18, Regular 16 and 14, which resolve to Poppins here), taking the
 // symbols Poppins lacks from the symbol font: the window and its text fields lay their text out
 // through these fonts alone.

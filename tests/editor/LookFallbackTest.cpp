@@ -183,3 +183,21 @@ TEST_F (LookFallbackFace, PromptAndDialogFieldsDrawTheSymbol)
     const auto fieldBolt = paintField (bolt + bolt), fieldBox = paintField (box + box);
     EXPECT_GT (differing (fieldBolt, fieldBox, { 0, 0, 60, 28 }), 8) << "the dialog field draws missing-glyph boxes";
 }
+
+// A menu is as wide as its items ask: an item of symbols drawn at that width loses nothing.
+TEST (LookFallback, MenuItemWidthFitsTheDrawnSymbols)
+{
+    zep::zep_default::LookAndFeel lf;
+    const auto text = juce::String::repeatedString (bolt, 12) + " KINDRA";
+    int w = 0, h = 0;
+    lf.getIdealPopupMenuItemSize (text, false, 0, w, h);
+    ASSERT_GT (w, 0);
+    auto item = [&] (int width)
+    {
+        juce::Image image (juce::Image::ARGB, 600, h, true);
+        juce::Graphics g (image);
+        lf.drawPopupMenuItem (g, { 0, 0, width, h }, false, true, false, false, false, text, {}, nullptr, nullptr);
+        return image;
+    };
+    EXPECT_EQ (differing (item (w), item (600), { 0, 0, 600, h }), 0) << "ideal width " << w;
+}
