@@ -58,7 +58,7 @@ Content::Content (QueldProcessor* p)
     prompt.setMultiLine (true, true);
     prompt.setReturnKeyStartsNewLine (false);
     prompt.setScrollbarsShown (false);
-    prompt.setFont (zep::font (15.0f, 0));
+    prompt.setFont (zep::withSymbolFallback (zep::font (15.0f, 0))); // a pasted symbol still draws
     prompt.setColour (juce::TextEditor::textColourId, juce::Colour (0xffffffff));
     prompt.setColour (juce::TextEditor::highlightColourId, ui.theme.accent1.withAlpha ((juce::uint8) 0x66));
     prompt.setColour (juce::CaretComponent::caretColourId, ui.theme.accent3);

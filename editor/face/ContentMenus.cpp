@@ -1,5 +1,6 @@
 #include "editor/face/ContentMenus.h"
 
+#include "editor/look/MenuItemText.h"
 #include "engine/SessionFiles.h"
 
 #include <map>
@@ -41,7 +42,7 @@ juce::PopupMenu sessions (const ql::Session& s, const juce::StringArray& files)
     {
         m.addSectionHeader ("MIS SESIONES");
         for (int i = 0; i < juce::jmin (files.size(), maxSessionFiles); ++i)
-            m.addItem (100 + i, sessionFileDisplayName (files[i]));
+            m.addItem (100 + i, menuItemText (sessionFileDisplayName (files[i])));
     }
 
     m.addSeparator();
@@ -173,11 +174,11 @@ juce::PopupMenu instruments (const std::vector<ql::SoundSource>& list, const ql:
         if (e.kind == 1)
         {
             anySample = true;
-            groups[e.group].addItem ((int) k + 1, e.name, true, ticked);
+            groups[e.group].addItem ((int) k + 1, menuItemText (e.name), true, ticked);
         }
         else
         {
-            m.addItem ((int) k + 1, e.name, true, ticked);
+            m.addItem ((int) k + 1, menuItemText (e.name), true, ticked);
         }
     }
 
@@ -186,7 +187,7 @@ juce::PopupMenu instruments (const std::vector<ql::SoundSource>& list, const ql:
     {
         m.addSectionHeader (u8 ("LIBRERÍA TOLMA"));
         for (auto& [name, sub] : groups)
-            m.addSubMenu (name, sub);
+            m.addSubMenu (menuItemText (name), sub);
     }
     else
     {

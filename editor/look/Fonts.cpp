@@ -1,4 +1,5 @@
 #include "editor/look/Fonts.h"
+#include "editor/look/FallbackTypeface.h"
 
 #include "QueldFontData.h"
 
@@ -92,11 +93,24 @@ SharedGfx::SharedGfx()
     map (medium, QueldFontData::PoppinsMedium_ttf, QueldFontData::PoppinsMedium_ttfSize);
     map (bold, QueldFontData::PoppinsBold_ttf, QueldFontData::PoppinsBold_ttfSize);
     map (symbols, QueldFontData::DejaVuSans_ttf, QueldFontData::DejaVuSans_ttfSize);
+
+    if (symbols != nullptr)
+        for (auto* poppins : { &regular, &medium, &bold })
+            if (*poppins != nullptr)
+                fallbacks[poppins->get()] = new FallbackTypeface (*poppins, coverage[poppins->get()], symbols,
+                                                                  coverage[symbols.get()], icons);
+}
+
+juce::Typeface::Ptr SharedGfx::withSymbols (const juce::Typeface::Ptr& poppins) const
+{
+    auto it = fallbacks.find (poppins.get());
+    return it != fallbacks.end() ? it->second : nullptr;
 }
 
 SharedGfx::~SharedGfx()
 {
     clearSingletonInstance();
+    fallbacks.clear();
     glyphCache.clear();
     coverage.clear();
     icons = nullptr;
@@ -241,5 +255,23 @@ bool fontCoversText (const juce::Font& f, const juce::String& text)
             return false;
     }
     return true;
+}
+
+void drawLineWithFallback (juce::Graphics& g, const juce::String& text, const juce::Font& f,
+                           juce::Rectangle<float> area, juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    layoutLine (glyphs, text, f, 0.0f, 0.0f);
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        if (glyphs.getGlyph (i).getRight() > area.getWidth() + 1.0f)
+        {
+            glyphs.removeRangeOfGlyphs (i, -1);
+            break;
+        }
+    }
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          justification);
+    glyphs.draw (g);
 }
 } // namespace zep

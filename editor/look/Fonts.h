@@ -24,6 +24,9 @@ public:
 
     juce::Typeface::Ptr mediumTypeface() const { return medium; }
 
+    // The Poppins typeface that falls back to the symbol font (null for any other typeface).
+    juce::Typeface::Ptr withSymbols (const juce::Typeface::Ptr& poppins) const;
+
     // True when the typeface draws a real glyph for the character (not its missing-glyph box).
     bool hasGlyph (juce::Typeface& typeface, juce::juce_wchar c);
 
@@ -32,6 +35,7 @@ public:
 private:
     // The character maps of the embedded fonts, by typeface.
     std::map<juce::Typeface*, GlyphCoverage> coverage;
+    std::map<juce::Typeface*, juce::Typeface::Ptr> fallbacks; // by Poppins typeface
     juce::SpinLock glyphLock;
     std::map<std::pair<juce::Typeface*, juce::juce_wchar>, bool> glyphCache;
 };
@@ -55,4 +59,9 @@ void layoutLine (juce::GlyphArrangement& glyphs, const juce::String& text, const
 
 // True when every character of the text needs no symbol font.
 bool fontCoversText (const juce::Font& font, const juce::String& text);
+
+// Draws one line in the area as juce::Graphics::drawText does without ellipsis (glyphs past the
+// area's width left out), each run the font cannot draw taken from the symbol font.
+void drawLineWithFallback (juce::Graphics& g, const juce::String& text, const juce::Font& font,
+                           juce::Rectangle<float> area, juce::Justification justification);
 } // namespace zep

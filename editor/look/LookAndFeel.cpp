@@ -1,4 +1,5 @@
 #include "editor/look/LookAndFeel.h"
+#include "editor/look/FallbackTypeface.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "editor/look/TrackedText.h"
@@ -117,6 +118,71 @@ juce::Font LookAndFeel::getPopupMenuFont()
 {
     return font (14.0f, 0);
 }
+
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
+                                     const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    auto menuFont = getPopupMenuFont();
+    if (isSeparator || fontCoversText (menuFont, text))
+    {
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                 text, shortcutKeyText, icon, textColour);
+        return;
+    }
+
+    // JUCE draws the item without its text (highlight, tick, arrow, shortcut); the text follows
+    // in the same place and colour, with the symbols Poppins lacks from the symbol font.
+    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, false, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                             shortcutKeyText, icon, textColour);
+
+    auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    if (isHighlighted && isActive)
+        colour = findColour (juce::PopupMenu::highlightedTextColourId);
+    else if (! isActive)
+        colour = colour.withMultipliedAlpha (0.5f);
+
+    auto r = area.reduced (1);
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    const float maxFontHeight = (float) r.getHeight() / 1.3f;
+    if (menuFont.getHeight() > maxFontHeight)
+        menuFont.setHeight (maxFontHeight);
+    r.removeFromLeft (juce::roundToInt (maxFontHeight));
+    if (icon != nullptr)
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    if (hasSubMenu)
+        r.removeFromRight ((int) (0.6f * getPopupMenuFont().getAscent()));
+    r.removeFromRight (3);
+
+    g.setColour (colour);
+    drawLineWithFallback (g, text, menuFont, r.toFloat(), juce::Justification::centredLeft);
+}
+
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                             int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    auto menuFont = getPopupMenuFont();
+    if (isSeparator || fontCoversText (menuFont, text))
+        return;
+
+    // JUCE measured the missing-glyph boxes; the item draws the symbol font's glyphs instead.
+    if (standardMenuItemHeight > 0 && menuFont.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        menuFont.setHeight ((float) standardMenuItemHeight / 1.3f);
+    juce::GlyphArrangement glyphs;
+    layoutLine (glyphs, text, menuFont, 0.0f, 0.0f);
+    const float drawn = glyphs.getNumGlyphs() > 0 ? glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getRight() : 0.0f;
+    idealWidth += juce::jmax (0, (int) std::ceil (drawn) - menuFont.getStringWidth (text));
+}
+
+// JUCE's alert fonts (Bold 18, Regular 16 and 14, which resolve to Poppins here), taking the
+// symbols Poppins lacks from the symbol font: the window and its text fields lay their text out
+// through these fonts alone.
+juce::Font LookAndFeel::getAlertWindowTitleFont() { return withSymbolFallback (font (18.0f, 2)); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return withSymbolFallback (font (16.0f, 0)); }
+juce::Font LookAndFeel::getAlertWindowFont() { return withSymbolFallback (font (14.0f, 0)); }
 
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {

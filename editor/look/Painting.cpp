@@ -219,19 +219,14 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
     }
 
     // Symbols Poppins lacks come from the symbol font; laid out and placed as drawText would.
-    juce::GlyphArrangement glyphs;
-    zep::layoutLine (glyphs, text, f, 0.0f, 0.0f);
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-    {
-        if (glyphs.getGlyph (i).getRight() > area.getWidth() + 1.0f)
-        {
-            glyphs.removeRangeOfGlyphs (i, -1);
-            break;
-        }
-    }
-    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          juce::Justification (justification));
-    glyphs.draw (g);
+    zep::drawLineWithFallback (g, text, f, area, juce::Justification (justification));
+}
+
+void drawName (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area, float size, int weight,
+               juce::Colour colour, int justification, float tracking)
+{
+    const auto line = zep::fitTrackedText (name, zep::font (size, weight), juce::jmax (tracking, 0.0f), area.getWidth());
+    drawText (g, line, area, size, weight, colour, justification, tracking);
 }
 
 std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner)

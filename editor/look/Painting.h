@@ -12,6 +12,11 @@ namespace qlui
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float size, int weight,
                juce::Colour colour, int justification, float tracking = 0.0f);
 
+// drawText for a name that comes from outside (a session, a file, a sample): always one line
+// inside the area, shortened with an ellipsis when it is too wide.
+void drawName (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area, float size, int weight,
+               juce::Colour colour, int justification, float tracking = 0.0f);
+
 // A soft shadow under a rounded rectangle, as juce::DropShadow (colour, radius, offset).drawForPath
 // would paint it, pixel for pixel, at a fraction of the cost (masks are kept per geometry).
 void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,

@@ -56,4 +56,38 @@ float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectan
     glyphs.draw (g);
     return w;
 }
+
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        out << juce::String::charToString (c < 0x20 || (c >= 0x7f && c < 0xa0) ? (juce::juce_wchar) ' ' : c);
+    }
+    return out;
+}
+
+juce::String fitTrackedText (const juce::String& text, const juce::Font& font, float tracking, float maxWidth)
+{
+    const auto line = withoutControlCharacters (text);
+    if (measureTrackedText (line, font, tracking) <= maxWidth)
+        return line;
+
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    auto cut = [&] (int n) { return line.substring (0, n).trimEnd() + ellipsis; };
+
+    // The longest start of the line that fits with its ellipsis (widths grow with the length).
+    int lo = 0, hi = line.length() - 1;
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (measureTrackedText (cut (mid), font, tracking) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cut (lo);
+}
 } // namespace zep

@@ -11,4 +11,11 @@ float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectan
 
 // The width drawTrackedText would return.
 float measureTrackedText (const juce::String& text, const juce::Font& font, float tracking);
+
+// The text as one line no wider than maxWidth when tracked: control characters (a line break in a
+// file name) become spaces, and a line too wide is cut and ends with an ellipsis.
+juce::String fitTrackedText (const juce::String& text, const juce::Font& font, float tracking, float maxWidth);
+
+// The text with every control character replaced by a space.
+juce::String withoutControlCharacters (const juce::String& text);
 } // namespace zep

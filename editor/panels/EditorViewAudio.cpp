@@ -306,15 +306,19 @@ void EditorView::audioMouseDown (const juce::MouseEvent& ev)
         menu.addItem (100, "Reverse", true, workEdit.reversed[pos]);
         menu.addItem (101, "Orden original (todos)");
 
+        // Opened against the pressed cell of the strip, not the whole view.
+        const auto cell = juce::Rectangle<float> (38.0f + (float) pos * W / (float) n, h - 24.0f, W / (float) n, 16.0f);
         juce::Component::SafePointer<EditorView> safe (this);
-        desktop().showMenu (std::move (menu), this, [safe, pos] (int r)
-        {
-            if (safe != nullptr)
-            {
-                safe->sliceMenuPosition = pos;
-                safe->onSliceMenuResult (r);
-            }
-        });
+        desktop().showMenuWith (std::move (menu),
+                                juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (cell.getSmallestIntegerContainer())),
+                                [safe, pos] (int r)
+                                {
+                                    if (safe != nullptr)
+                                    {
+                                        safe->sliceMenuPosition = pos;
+                                        safe->onSliceMenuResult (r);
+                                    }
+                                });
         return;
     }
 

@@ -188,12 +188,15 @@ void TileBar::mouseDown (const juce::MouseEvent& e)
         menu.addSeparator();
         menu.addItem (4, "Abrir carpeta de exportados");
 
+        // Opened against the EXPORT card itself, not the whole bar.
+        const juce::Rectangle<int> card (788, 62, 62, 50);
         juce::Component::SafePointer<TileBar> safe (this);
-        desktop().showMenu (std::move (menu), this, [safe] (int r)
-        {
-            if (safe != nullptr)
-                safe->onExportMenuResult (r);
-        });
+        desktop().showMenuWith (std::move (menu), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (card)),
+                                [safe] (int r)
+                                {
+                                    if (safe != nullptr)
+                                        safe->onExportMenuResult (r);
+                                });
         return;
     }
 

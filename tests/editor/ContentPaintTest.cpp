@@ -218,3 +218,128 @@ TEST_F (ContentPaint, HeaderRectanglesAreTheOnesTheHitTestUses)
             EXPECT_EQ (face->promptChipBounds (i), qlui::promptChipArea (i));
     }
 }
+
+TEST_F (ContentPaint, TimeDisplayRoundsBeforeSplittingMinutes)
+{
+    // At 30 BPM an 8-bar idea lasts 64 s, one beat 2 s.
+    auto& s = session();
+    s.bpmAuto = false;
+    s.bpm = 30.0;
+    auto& track = s.tracks[(size_t) s.sel];
+    track.act = 0;
+    track.clips[0].bars = 8;
+    processor->playing.store (true);
+    struct Row { double seconds; const char* text; };
+    for (const auto& row : { Row { 59.94, "00:59.9" }, Row { 59.96, "01:00.0" }, Row { 59.99, "01:00.0" },
+                             Row { 60.04, "01:00.0" }, Row { 61.26, "01:01.3" }, Row { 0.04, "00:00.0" } })
+    {
+        processor->beatPosition.store (row.seconds / 2.0);
+        EXPECT_EQ (face->timeDisplayText(), row.text) << row.seconds;
+    }
+}
+
+TEST_F (ContentPaint, CaptionsNameTheIdeaShownWhenActIsOutOfRange)
+{
+    auto& s = session();
+    s.sel = 3;
+    auto& track = s.tracks[3];
+    track.act = 9; // stored out of range: the last idea is the one shown
+    EXPECT_TRUE (face->editorCaptionText().startsWith (u8 ("KEYS · Idea 4 · "))) << face->editorCaptionText();
+
+    // The inspector's caption, painted: the same pixels as for the last idea itself.
+    face->setWideLayout (true);
+    const juce::Rectangle<int> caption (1400, 104, 156, 14);
+    const auto outOfRange = paintFaceOnly().getClippedImage (caption).createCopy();
+    track.act = 3;
+    const auto last = paintFaceOnly().getClippedImage (caption).createCopy();
+    int differing = 0;
+    for (int y = 0; y < caption.getHeight(); ++y)
+        for (int x = 0; x < caption.getWidth(); ++x)
+            differing += outOfRange.getPixelAt (x, y) != last.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+// Long names and names with line breaks stay inside the name box of the header, shortened
+// with an ellipsis; the pictures are kept as artefacts.
+TEST_F (ContentPaint, HeaderNamesStayInsideTheirBox)
+{
+    for (bool wide : { true, false })
+    {
+        face->setWideLayout (wide);
+        const int w = face->getWidth();
+        const float a = qlui::sessionBoxX (w);
+        const auto box = juce::Rectangle<float> (a + 44.0f, 27.0f, 252.0f, 40.0f).getSmallestIntegerContainer();
+        const juce::Rectangle<int> header (0, 0, w, 92);
+
+        session().name = {};
+        const auto blank = paintFaceOnly().getClippedImage (header).createCopy();
+
+        struct Row { const char* file; juce::String name; };
+        const Row rows[] = { { "long", juce::String::repeatedString ("LARGO", 60) },
+                             { "newline", "MI\nBEAT" },
+                             { "tabs", juce::String ("MI\tBEAT\r") } };
+        for (const auto& row : rows)
+        {
+            session().name = row.name;
+            const auto image = paintFaceOnly().getClippedImage (header).createCopy();
+            writePngArtefact (image, juce::String ("header-name-") + row.file + (wide ? "-wide" : "-narrow") + ".png");
+            int outside = 0, inside = 0;
+            for (int y = 0; y < header.getHeight(); ++y)
+                for (int x = 0; x < header.getWidth(); ++x)
+                {
+                    const bool differs = image.getPixelAt (x, y) != blank.getPixelAt (x, y);
+                    (box.contains (x, y) ? inside : outside) += differs ? 1 : 0;
+                }
+            EXPECT_EQ (outside, 0) << row.file << " " << wide;
+            EXPECT_GT (inside, 0) << row.file << " " << wide;
+        }
+
+        // A line break reads as a space: one line, the same pixels.
+        session().name = "MI BEAT";
+        const auto spaced = paintFaceOnly().getClippedImage (header).createCopy();
+        session().name = "MI\nBEAT";
+        const auto broken = paintFaceOnly().getClippedImage (header).createCopy();
+        int differing = 0;
+        for (int y = 0; y < header.getHeight(); ++y)
+            for (int x = 0; x < header.getWidth(); ++x)
+                differing += spaced.getPixelAt (x, y) != broken.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << wide;
+    }
+}
+
+// The inspector's sound name and the editor caption keep a long name inside their own boxes.
+TEST_F (ContentPaint, InspectorAndCaptionNamesStayInsideTheirBoxes)
+{
+    face->setWideLayout (true);
+    auto& s = session();
+    s.sel = 3;
+    auto& track = s.tracks[3];
+    track.act = 0;
+    track.sound.ssrc = 1;
+    track.clips[0].used = true;
+
+    struct Box { const char* what; juce::Rectangle<int> box, around; };
+    const Box boxes[] = {
+        { "inspector", { 1304, 146, 170, 22 }, { 1268, 134, 288, 84 } },
+        { "caption", { 664, 384, 280, 28 }, { 376, 376, 856, 44 } },
+    };
+    track.sound.sname = {};
+    track.clips[0].name = {};
+    const auto blank = paintFaceOnly();
+    track.sound.sname = juce::String::repeatedString ("Muestra larga\n", 20);
+    track.clips[0].name = juce::String::repeatedString ("Idea larga\n", 30);
+    const auto image = paintFaceOnly();
+    writePngArtefact (image.getClippedImage ({ 376, 92, 1224, 340 }), "inspector-caption-long-names.png");
+    for (const auto& b : boxes)
+    {
+        int outside = 0, inside = 0;
+        for (int y = b.around.getY(); y < b.around.getBottom(); ++y)
+            for (int x = b.around.getX(); x < b.around.getRight(); ++x)
+            {
+                const bool differs = image.getPixelAt (x, y) != blank.getPixelAt (x, y);
+                (b.box.contains (x, y) ? inside : outside) += differs ? 1 : 0;
+            }
+        EXPECT_EQ (outside, 0) << b.what;
+        EXPECT_GT (inside, 0) << b.what;
+    }
+}

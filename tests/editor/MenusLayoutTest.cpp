@@ -4,6 +4,7 @@
 #include "tests/editor/MenuProbe.h"
 
 #include "editor/face/ContentMenus.h"
+#include "editor/look/MenuItemText.h"
 #include "engine/SessionFiles.h"
 
 using namespace qltest;
@@ -133,4 +134,42 @@ TEST (MenusLayout, InstrumentsWithAndWithoutLibrarySamples)
                expect ({ "# INSTRUMENTOS QUELD", "1 Piano", "2 Rhodes [x]", "---",
                          "9000 TOLMA no trae baterías (usa los kits de QUELD) (off)",
                          "9001 Abrir carpeta de TOLMA (off)" }));
+}
+
+// Names from outside show as one short line in every menu that lists them.
+TEST (MenusLayout, OutsideNamesAreShortSingleLines)
+{
+    const juce::String ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    struct Row { juce::String name, shown; };
+    const Row rows[] = {
+        { "Mi Beat", "Mi Beat" },
+        { "Mi\nBeat", "Mi Beat" },
+        { "a\tb\rc" + juce::String::charToString ((juce::juce_wchar) 0x7f), "a b c " },
+        { juce::String::repeatedString ("x", 60), juce::String::repeatedString ("x", 60) },
+        { juce::String::repeatedString ("x", 61), juce::String::repeatedString ("x", 59) + ellipsis },
+        { juce::String::repeatedString ("ab ", 30), juce::String::repeatedString ("ab ", 19) + "ab" + ellipsis },
+        { juce::String::repeatedString (u8 ("ñ"), 240), juce::String::repeatedString (u8 ("ñ"), 59) + ellipsis },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (qlui::menuItemText (row.name), row.shown) << row.name;
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto longFile = home.getChildFile (juce::String::repeatedString ("n", 240) + ".queld").getFullPathName();
+    const auto brokenFile = home.getChildFile ("uno\ndos.queld").getFullPathName();
+    ql::Session s;
+    auto rowsOfSessions = rowsOf (menus::sessions (s, { longFile, brokenFile }));
+    ASSERT_NE (findItem (rowsOfSessions, 100), nullptr);
+    EXPECT_EQ (findItem (rowsOfSessions, 100)->text, juce::String::repeatedString ("n", 59) + ellipsis);
+    EXPECT_EQ (findItem (rowsOfSessions, 101)->text, "uno dos");
+
+    ql::SoundSource sample;
+    sample.kind = 1;
+    sample.name = juce::String::repeatedString ("k", 100);
+    sample.group = "Gru\npo";
+    sample.path = "/l/k.wav";
+    ql::TrackSound current;
+    const auto instruments = rowsOf (menus::instruments ({ sample }, current, 3, true));
+    ASSERT_NE (findItem (instruments, 1), nullptr);
+    EXPECT_EQ (findItem (instruments, 1)->text, juce::String::repeatedString ("k", 59) + ellipsis);
+    EXPECT_NE (findText (instruments, "Gru po"), nullptr);
 }

@@ -98,6 +98,13 @@ struct PanelFixture : PlainSessionProcessor
         d.showMenu = [this] (juce::PopupMenu menu, juce::Component*, std::function<void (int)> onResult)
         {
             shownMenus.push_back (std::move (menu));
+            menuAreas.push_back ({});
+            menuResult = std::move (onResult);
+        };
+        d.showMenuWith = [this] (juce::PopupMenu menu, juce::PopupMenu::Options o, std::function<void (int)> onResult)
+        {
+            shownMenus.push_back (std::move (menu));
+            menuAreas.push_back (o.getTargetScreenArea());
             menuResult = std::move (onResult);
         };
         d.reveal = [this] (const juce::File& f) { revealed.add (f); };
@@ -140,6 +147,7 @@ struct PanelFixture : PlainSessionProcessor
     qlui::UiContext ui;
     int changes = 0;
     std::vector<juce::PopupMenu> shownMenus;
+    std::vector<juce::Rectangle<int>> menuAreas; // each menu's target area on the screen (empty: none given)
     std::function<void (int)> menuResult;
     juce::Array<juce::File> revealed;
     juce::StringArray draggedFiles;

@@ -331,3 +331,24 @@ TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
     EXPECT_FALSE (view->waveformCache == waveform);
 }
 } // namespace
+
+// Each slice cell opens its menu against itself, not the whole view.
+TEST_F (SliceEditorTest, SliceMenuOpensAgainstThePressedCell)
+{
+    juce::Component face;
+    face.setBounds (0, 0, 1248, 900);
+    face.addAndMakeVisible (*view);
+    view->setBounds (376, 400, (int) W, (int) H);
+    const float cellW = (W - 132.0f) / 8.0f;
+    for (int pos : { 0, 3, 7 })
+    {
+        const juce::Point<float> press (38.0f + cellW * ((float) pos + 0.5f), H - 16.0f);
+        view->mouseDown (at (press, press));
+        view->mouseUp (at (press, press));
+        ASSERT_EQ (menuAreas.size(), shownMenus.size());
+        const auto cell = juce::Rectangle<float> (376.0f + 38.0f + cellW * (float) pos, 400.0f + H - 24.0f, cellW, 16.0f);
+        EXPECT_EQ (menuAreas.back(), cell.getSmallestIntegerContainer()) << pos;
+        menuResult (0);
+    }
+    face.removeChildComponent (view.get());
+}

@@ -532,3 +532,21 @@ TEST_F (TileBarTest, EachNoteActionIsOneUndoStep)
     }
 }
 } // namespace
+
+// The menu opens against the EXPORT card wherever the bar sits and however the face is scaled.
+TEST_F (TileBarTest, ExportMenuOpensAgainstTheExportCard)
+{
+    juce::Component face;
+    face.setBounds (0, 0, 1248, 900);
+    face.addAndMakeVisible (*bar);
+    bar->setBounds (376, 780, 856, 120);
+    for (float scale : { 1.0f, 0.5f })
+    {
+        face.setTransform (juce::AffineTransform::scale (scale));
+        click ({ 800.0f, 80.0f });
+        ASSERT_EQ (menuAreas.size(), shownMenus.size());
+        const auto card = juce::Rectangle<float> (376.0f + 788.0f, 780.0f + 62.0f, 62.0f, 50.0f) * scale;
+        EXPECT_EQ (menuAreas.back(), card.getSmallestIntegerContainer()) << scale;
+    }
+    face.removeChildComponent (bar.get());
+}

@@ -136,7 +136,7 @@ void Content::paintPromptPanel (juce::Graphics& g)
         if (s.ref.isNotEmpty())
         {
             drawText (g, "REFERENCIA", { 158.0f, 664.0f, 110.0f, 12.0f }, 8.0f, 1, t.accentInk, left, 1.6f);
-            drawText (g, s.ref, { 158.0f, 678.0f, 96.0f, 22.0f }, 10.0f, 0, t.text, left, 0.0f);
+            drawName (g, s.ref, { 158.0f, 678.0f, 96.0f, 22.0f }, 10.0f, 0, t.text, left, 0.0f);
         }
         else
         {

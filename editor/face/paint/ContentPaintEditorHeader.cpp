@@ -27,7 +27,9 @@ juce::String Content::editorCaptionText() const
     const auto& s = ui.processor->session;
     const int sel = juce::jlimit (0, ql::kNumTracks - 1, s.sel);
     const auto& clip = currentIdea (s);
-    auto text = trackName (sel) + u8 (" \xc2\xb7 Idea ") + juce::String (s.tracks[(size_t) sel].act + 1);
+    // The idea shown: act clamped as currentIdea does.
+    const int shown = juce::jlimit (0, ql::kNumIdeas - 1, s.tracks[(size_t) sel].act);
+    auto text = trackName (sel) + u8 (" \xc2\xb7 Idea ") + juce::String (shown + 1);
     if (clip.used)
     {
         text << u8 (" \xc2\xb7 ") << clip.name;
@@ -51,7 +53,9 @@ juce::String Content::timeDisplayText() const
     double t = 0.0;
     if (p.playing.load() && len > 0.0 && bpm > 0.0)
         t = std::fmod (p.beatPosition.load(), len) * 60.0 / bpm;
-    return juce::String::formatted ("%02d:%04.1f", (int) (t / 60.0), std::fmod (t, 60.0));
+    // Rounded to the tenth before the split, so 59.96 s reads 01:00.0, never 00:60.0.
+    const auto tenths = (long long) std::round (t * 10.0);
+    return juce::String::formatted ("%02d:%04.1f", (int) (tenths / 600), (double) (tenths % 600) / 10.0);
 }
 
 juce::String Content::loopLengthText() const
@@ -87,7 +91,7 @@ void Content::paintEditorHeader (juce::Graphics& g)
         drawText (g, names[i], r, 10.5f, 1, i == ui.mode ? juce::Colours::white : t.textDim, centred, 1.6f);
     }
 
-    drawText (g, editorCaptionText(), { 664.0f, 384.0f, 280.0f, 28.0f }, 11.0f, 0, t.textDim, left, 0.4f);
+    drawName (g, editorCaptionText(), { 664.0f, 384.0f, 280.0f, 28.0f }, 11.0f, 0, t.textDim, left, 0.4f);
 
     // Play button.
     const bool running = p.internalTransport.load();

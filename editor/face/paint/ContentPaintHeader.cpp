@@ -31,7 +31,7 @@ void Content::paintHeaderControls (juce::Graphics& g)
         drawText (g, u8 (arrows[i]), r, 15.0f, 0, juce::Colours::white, centred, 0.0f);
     }
 
-    drawText (g, ql::upperCaseSpanish (p.session.name), { a + 44.0f, 27.0f, 252.0f, 40.0f }, 12.5f, 1,
+    drawName (g, ql::upperCaseSpanish (p.session.name), { a + 44.0f, 27.0f, 252.0f, 40.0f }, 12.5f, 1,
               juce::Colours::white, centred, 2.5f);
 
     g.setColour (juce::Colour (0xffaab0bb));

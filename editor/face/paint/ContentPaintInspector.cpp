@@ -33,7 +33,8 @@ void Content::paintInspector (juce::Graphics& g)
     const int sel = juce::jlimit (0, ql::kNumTracks - 1, s.sel);
     const auto& tr = s.tracks[(size_t) sel];
 
-    drawText (g, trackName (sel) + u8 (" \xc2\xb7 IDEA ") + juce::String (tr.act + 1), { 1400.0f, 104.0f, 156.0f, 14.0f },
+    const int shownIdea = juce::jlimit (0, ql::kNumIdeas - 1, tr.act);
+    drawText (g, trackName (sel) + u8 (" \xc2\xb7 IDEA ") + juce::String (shownIdea + 1), { 1400.0f, 104.0f, 156.0f, 14.0f },
               10.0f, 1, t.accentInk, right, 2.4f);
 
     const bool sample = tr.sound.ssrc == 1;
@@ -41,7 +42,7 @@ void Content::paintInspector (juce::Graphics& g)
     const ql::syn::Preset* preset = presets.empty() ? nullptr
                                                     : &presets[(size_t) juce::jlimit (0, (int) presets.size() - 1, tr.sound.spre)];
     const auto name = sample ? tr.sound.sname : preset != nullptr ? preset->name : juce::String();
-    drawText (g, name, { 1304.0f, 146.0f, 170.0f, 22.0f }, 15.0f, 1, juce::Colours::white, left, 0.4f);
+    drawName (g, name, { 1304.0f, 146.0f, 170.0f, 22.0f }, 15.0f, 1, juce::Colours::white, left, 0.4f);
 
     const juce::Colour badge = sample ? juce::Colour (0xff22d39a) : t.accent3;
     g.setColour (badge.withAlpha ((juce::uint8) 140));
