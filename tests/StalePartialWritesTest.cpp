@@ -30,13 +30,14 @@ struct Planted
                   writeAged (folder.getChildFile ("QUELD_DRUMS_Am_95bpm_Idea1_ffffffff.part"), 3600) };
         kept = { writeAged (folder.getChildFile ("mi beat_0a1b2c3e.part"), 10),   // still being written
                  writeAged (folder.getChildFile ("notas.part"), 3600),            // not the pattern
-                 writeAged (folder.getChildFile ("mi beat_0A1B2C3D.part"), 3600), // not the pattern
                  writeAged (folder.getChildFile ("mi beat_0a1b2c3d.queld"), 3600),
                  writeAged (folder.getChildFile ("dentro").getChildFile ("x_0a1b2c3d.part"), 3600) };
         const auto subFolder = folder.getChildFile ("y_0a1b2c3d.part");
         EXPECT_TRUE (subFolder.createDirectory().wasOk());
         kept.add (subFolder);
        #if ! JUCE_WINDOWS
+        // Only where letter case makes another file: on Windows this name is the stale one's.
+        kept.add (writeAged (folder.getChildFile ("mi beat_0A1B2C3D.part"), 3600)); // not the pattern
         const auto target = writeAged (folder.getSiblingFile ("fuera_0a1b2c3d.part"), 3600);
         const auto link = folder.getChildFile ("z_0a1b2c3d.part");
         EXPECT_TRUE (target.createSymbolicLink (link, true));
