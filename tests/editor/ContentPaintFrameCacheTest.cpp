@@ -70,3 +70,32 @@ TEST_F (ContentPaintFrameCache, EveryWayToTheFrameGivesTheSamePixels)
         EXPECT_EQ (largestDifference (face->background, freshFrame (step.scale)), 0);
     }
 }
+
+// A window at any scale gets a frame of its own pixel size, copied into the face one pixel for
+// one pixel (a resampled frame would soften the captions' edges).
+TEST_F (ContentPaintFrameCache, TheFrameIsCachedAtThePixelSizeItIsDrawnAt)
+{
+    for (float scale : { 0.5f, 0.8f, 0.8123f, 1.0f, 1.15f, 1.3f })
+    {
+        SCOPED_TRACE (juce::String (scale));
+        const int pw = juce::roundToInt (1600.0f * scale), ph = juce::roundToInt (1000.0f * scale);
+        juce::Image image (juce::Image::ARGB, pw, ph, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            face->paint (g);
+        }
+        ASSERT_EQ (face->background.getWidth(), pw);
+        ASSERT_EQ (face->background.getHeight(), ph);
+
+        // The track captions' row: frame only.
+        const auto area = juce::Rectangle<float> (380.0f, 100.0f, 840.0f, 26.0f)
+                              .transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
+        EXPECT_EQ (largestDifference (image.getClippedImage (area), face->background.getClippedImage (area)), 0);
+    }
+
+    // The same density again keeps the frame.
+    const auto kept = face->background;
+    paintAt (1.3f);
+    EXPECT_TRUE (face->background == kept);
+}

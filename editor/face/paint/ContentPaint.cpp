@@ -12,19 +12,26 @@ void Content::paint (juce::Graphics& g)
 {
     const int w = ui.designWidth;
 
-    // The static frame is rendered once per theme, layout and pixel density, then blitted.
-    const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! background.isValid() || std::abs (s - backgroundScale) > 0.01f)
+    // The static frame is rendered once per theme, layout and pixel density, at the physical
+    // size it is drawn at, so a repaint copies its pixels instead of resampling them.
+    const float s = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pw = juce::jmax (1, juce::roundToInt ((float) w * s)), ph = juce::jmax (1, juce::roundToInt (1000.0f * s));
+    if (! background.isValid() || background.getWidth() != pw || background.getHeight() != ph
+        || std::abs (s - backgroundScale) > 1.0e-4f)
     {
         backgroundScale = s;
-        const int pw = juce::roundToInt ((float) w * s), ph = juce::roundToInt (1000.0f * s);
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
         background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
     }
-    g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, 1000.0f));
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        // One image pixel per device pixel: the renderer blits it.
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (background, juce::AffineTransform::scale ((float) w / (float) pw, 1000.0f / (float) ph));
+    }
 
     paintHeaderControls (g);
     paintPromptPanel (g);
