@@ -130,6 +130,11 @@ public:
     };
     ChassisLayer chassisLayers[2];
     const juce::Image& chassisLayer (int width, int height, float scale);
+    // The areas the painters over the frame draw in, each a union of rectangles: paint skips a
+    // painter whose area is outside what is being repainted.
+    enum class FacePainter { header, prompt, editorHeader, inspector, footer, meters };
+    juce::RectangleList<int> painterArea (FacePainter) const;
+
     void paintHeaderControls (juce::Graphics&);
     void paintFooter (juce::Graphics&);
     void paintMasterMeter (juce::Graphics&);

@@ -3,6 +3,7 @@
 #include "tests/editor/FaceFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace qltest;
 
@@ -98,4 +99,48 @@ TEST_F (ContentPaintFrameCache, TheFrameIsCachedAtThePixelSizeItIsDrawnAt)
     const auto kept = face->background;
     paintAt (1.3f);
     EXPECT_TRUE (face->background == kept);
+}
+
+// Each painter over the frame draws only inside the area paint uses to skip it.
+TEST_F (ContentPaintFrameCache, EveryPainterStaysInsideItsArea)
+{
+    using P = qlui::Content::FacePainter;
+    struct Case { const char* name; P which; std::function<void (juce::Graphics&)> paint; };
+    processor->loadDemoSession (3);
+    processor->playing = true;
+    processor->masterPeak[0] = 1.0f;
+    processor->masterPeak[1] = 1.0f;
+    for (auto& peak : processor->trackPeak)
+        peak = 1.0f;
+    face->ui.flash = 6;
+    for (bool wide : { true, false })
+    {
+        face->setWideLayout (wide);
+        const Case cases[] = {
+            { "header", P::header, [&] (juce::Graphics& g) { face->paintHeaderControls (g); } },
+            { "prompt", P::prompt, [&] (juce::Graphics& g) { face->paintPromptPanel (g); } },
+            { "editor header", P::editorHeader, [&] (juce::Graphics& g) { face->paintEditorHeader (g); } },
+            { "inspector", P::inspector, [&] (juce::Graphics& g) { face->paintInspector (g); } },
+            { "footer", P::footer, [&] (juce::Graphics& g) { face->paintFooter (g); } },
+            { "meters", P::meters, [&] (juce::Graphics& g) { face->paintMasterMeter (g); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (wide ? " wide" : " narrow"));
+            juce::Image image (juce::Image::ARGB, face->ui.designWidth, 1000, true);
+            {
+                juce::Graphics g (image);
+                c.paint (g);
+            }
+            const auto area = face->painterArea (c.which);
+            const juce::Image::BitmapData bm (image, juce::Image::BitmapData::readOnly);
+            int outside = 0;
+            juce::Rectangle<int> where;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (bm.getPixelColour (x, y).getAlpha() != 0 && ! area.containsPoint ({ x, y }))
+                        where = outside++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+            EXPECT_EQ (outside, 0) << where.toString();
+        }
+    }
 }

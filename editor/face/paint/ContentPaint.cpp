@@ -33,19 +33,50 @@ void Content::paint (juce::Graphics& g)
         g.drawImageTransformed (background, juce::AffineTransform::scale ((float) w / (float) pw, 1000.0f / (float) ph));
     }
 
-    paintHeaderControls (g);
-    paintPromptPanel (g);
-    paintEditorHeader (g);
-    if (ui.wide)
+    // A repaint of a small area (a meter, a play head, the mood pad's dots) runs only the
+    // painters that reach it.
+    auto reaches = [&] (FacePainter which)
+    {
+        for (const auto& r : painterArea (which))
+            if (g.clipRegionIntersects (r))
+                return true;
+        return false;
+    };
+    if (reaches (FacePainter::header))
+        paintHeaderControls (g);
+    if (reaches (FacePainter::prompt))
+        paintPromptPanel (g);
+    if (reaches (FacePainter::editorHeader))
+        paintEditorHeader (g);
+    if (ui.wide && reaches (FacePainter::inspector))
         paintInspector (g);
-    paintFooter (g);
-    paintMasterMeter (g);
+    if (reaches (FacePainter::footer))
+        paintFooter (g);
+    if (reaches (FacePainter::meters))
+        paintMasterMeter (g);
 
     if (ui.dropHover)
     {
         g.setColour (ui.theme.accent1.withAlpha (0.12f));
         g.fillRoundedRectangle (142.0f, 650.0f, 204.0f, 64.0f, 16.0f);
     }
+}
+
+juce::RectangleList<int> Content::painterArea (FacePainter which) const
+{
+    const int w = ui.designWidth;
+    juce::RectangleList<int> area;
+    switch (which)
+    {
+        case FacePainter::header:       area.add ({ 0, 0, w, 92 }); break;
+        case FacePainter::prompt:       area.add ({ 24, 92, 336, 808 }); break;
+        case FacePainter::editorHeader: area.add ({ 376, 370, 856, 50 }); break;
+        case FacePainter::inspector:    area.add ({ 1248, 92, 328, 808 }); break;
+        case FacePainter::footer:       area.add ({ 0, 922, w, 78 }); break;
+        case FacePainter::meters:       area.add ({ 390, 434, 16, 314 }); area.add ({ 1202, 434, 16, 314 });
+                                        area.add ({ w - 222, 944, 192, 34 }); break;
+    }
+    return area;
 }
 
 const juce::Image& Content::chassisLayer (int width, int height, float scale)
