@@ -34,26 +34,29 @@ void Content::paint (juce::Graphics& g)
     }
 
     // A repaint of a small area (a meter, a play head, the mood pad's dots) runs only the
-    // painters that reach it.
-    auto reaches = [&] (FacePainter which)
+    // painters that reach it, each clipped to its own area: every shape is then cut against the
+    // few rectangles of the repaint there rather than all of them.
+    auto paintIn = [&] (FacePainter which, void (Content::*painter) (juce::Graphics&))
     {
-        for (const auto& r : painterArea (which))
+        const auto area = painterArea (which);
+        for (const auto& r : area)
+        {
             if (g.clipRegionIntersects (r))
-                return true;
-        return false;
+            {
+                juce::Graphics::ScopedSaveState save (g);
+                if (g.reduceClipRegion (area))
+                    (this->*painter) (g);
+                return;
+            }
+        }
     };
-    if (reaches (FacePainter::header))
-        paintHeaderControls (g);
-    if (reaches (FacePainter::prompt))
-        paintPromptPanel (g);
-    if (reaches (FacePainter::editorHeader))
-        paintEditorHeader (g);
-    if (ui.wide && reaches (FacePainter::inspector))
-        paintInspector (g);
-    if (reaches (FacePainter::footer))
-        paintFooter (g);
-    if (reaches (FacePainter::meters))
-        paintMasterMeter (g);
+    paintIn (FacePainter::header, &Content::paintHeaderControls);
+    paintIn (FacePainter::prompt, &Content::paintPromptPanel);
+    paintIn (FacePainter::editorHeader, &Content::paintEditorHeader);
+    if (ui.wide)
+        paintIn (FacePainter::inspector, &Content::paintInspector);
+    paintIn (FacePainter::footer, &Content::paintFooter);
+    paintIn (FacePainter::meters, &Content::paintMasterMeter);
 
     if (ui.dropHover)
     {
