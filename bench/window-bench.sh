@@ -112,6 +112,13 @@ thread_ticks()
 
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
 
+# The resident memory of JACK's shared segments (the server's buffers, mapped into every client).
+jack_shm_mib()
+{
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { jack = ($6 ~ /^\/dev\/shm\/jack/) } /^Rss:/ { if (jack) sum += $2 }
+         END { printf "%.1f", sum / 1024 }' "/proc/$app_pid/smaps"
+}
+
 # Measures one interval; prints the whole process's share of a core and the busiest threads.
 measure()
 {
@@ -143,7 +150,7 @@ if command -v jack_lsp >/dev/null; then
 fi
 
 measure "open, stopped" "$idle_seconds" 2
-printf "RSS stopped                 %6s MiB\n" "$(rss_mib)"
+printf "RSS stopped                 %6s MiB (of which JACK's shared buffers %s MiB)\n" "$(rss_mib)" "$(jack_shm_mib)"
 
 # The play button sits at (965, 398) of the 1600 x 1000 face, which a fresh home opens at scale
 # 0.8 (1280 x 800) at the bottom of the window, under the standalone's own bars.
@@ -156,5 +163,8 @@ sleep 2
 
 measure "playing" "$play_seconds" 6
 rss=$(rss_mib)
-verdict=$(awk -v r="$rss" 'BEGIN { print (r <= 40) ? "" : "   OVER" }')
-printf "RSS playing                 %6s MiB   (target <= 40 MiB)%s\n" "$rss" "$verdict"
+jack=$(jack_shm_mib)
+own=$(awk -v r="$rss" -v j="$jack" 'BEGIN { printf "%.1f", r - j }')
+verdict=$(awk -v r="$own" 'BEGIN { print (r <= 40) ? "" : "   OVER" }')
+printf "RSS playing                 %6s MiB, without JACK's shared buffers (%s MiB) %s MiB   (target <= 40 MiB)%s\n" \
+    "$rss" "$jack" "$own" "$verdict"
