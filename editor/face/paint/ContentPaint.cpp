@@ -74,7 +74,8 @@ juce::RectangleList<int> Content::painterArea (FacePainter which) const
         case FacePainter::header:       area.add ({ 0, 0, w, 92 }); break;
         case FacePainter::prompt:       area.add ({ 24, 92, 336, 808 }); break;
         case FacePainter::editorHeader: area.add ({ 376, 370, 856, 50 }); break;
-        case FacePainter::inspector:    area.add ({ 1248, 92, 328, 808 }); break;
+        case FacePainter::inspector:    area.add ({ 1248, 92, 328, 130 }); area.add ({ 1416, 458, 140, 14 });
+                                        area.add ({ 1416, 754, 140, 14 }); break;
         case FacePainter::footer:       area.add ({ 0, 922, w, 78 }); break;
         case FacePainter::meters:       area.add ({ 390, 434, 16, 314 }); area.add ({ 1202, 434, 16, 314 });
                                         area.add ({ w - 222, 944, 192, 34 }); break;
