@@ -144,3 +144,23 @@ TEST_F (ContentPaintFrameCache, EveryPainterStaysInsideItsArea)
         }
     }
 }
+
+// Resizing the window leaves no chassis of the old size behind.
+TEST_F (ContentPaintFrameCache, AResizeDropsTheLayersOfTheOldSize)
+{
+    paintAt (1.0f);
+    processor->setTheme (0, true); // the other chassis: two layers kept
+    face->themeChanged();
+    paintAt (1.0f);
+    EXPECT_TRUE (face->chassisLayers[1].image.isValid());
+
+    paintAt (0.8f);
+    int kept = 0;
+    for (const auto& l : face->chassisLayers)
+        if (l.image.isValid())
+        {
+            ++kept;
+            EXPECT_EQ (l.image.getWidth(), 1280);
+        }
+    EXPECT_EQ (kept, 1);
+}

@@ -93,6 +93,10 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         return l.image.isValid() && l.image.getWidth() == width && l.image.getHeight() == height && l.scale == scale
                && l.dark == t.dark && l.wide == ui.wide && std::equal (colours, colours + 5, l.colours);
     };
+    // A layer of another density is never drawn again at this one: its memory goes at once.
+    for (auto& l : chassisLayers)
+        if (l.image.isValid() && (l.scale != scale || l.image.getWidth() != width || l.image.getHeight() != height))
+            l.image = {};
     if (! matches (chassisLayers[0]))
     {
         std::swap (chassisLayers[0], chassisLayers[1]);
