@@ -1,6 +1,7 @@
 // The cached frame: however it was reached (a copy of a kept chassis, or painted afresh), it is
 // the frame painted whole into a cleared image, for every theme, chassis, layout and density.
 #include "tests/editor/FaceFixture.h"
+#include "tests/editor/FaceTestSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -86,6 +87,8 @@ TEST_F (ContentPaintFrameCache, TheFrameIsCachedAtThePixelSizeItIsDrawnAt)
             g.addTransform (juce::AffineTransform::scale (scale));
             face->paint (g);
         }
+        if (scale == 0.8f)
+            writePng (image, "face-frame-at-0.8.png");
         ASSERT_EQ (face->background.getWidth(), pw);
         ASSERT_EQ (face->background.getHeight(), ph);
 

@@ -3,10 +3,74 @@
 #include "editor/face/paint/ContentPaintSupport.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qlui
 {
 using namespace facePaint;
+
+namespace
+{
+// Bilinear scaling of a premultiplied ARGB picture into a smaller one of another size, each
+// target pixel centred on its place in the source. The four channels are worked on at once, one
+// per 16 bits of a 64-bit word.
+juce::uint64 spread (juce::uint32 p)
+{
+    juce::uint64 v = p;
+    v = (v | (v << 16)) & 0x0000ffff0000ffffull;
+    return (v | (v << 8)) & 0x00ff00ff00ff00ffull;
+}
+
+juce::uint32 gather (juce::uint64 v)
+{
+    v &= 0x00ff00ff00ff00ffull;
+    v = (v | (v >> 8)) & 0x0000ffff0000ffffull;
+    return (juce::uint32) (v | (v >> 16));
+}
+
+// a + (b - a) * w / 256 in every channel, rounded; w is 0..256.
+juce::uint64 mix (juce::uint64 a, juce::uint64 b, juce::uint64 w)
+{
+    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
+}
+
+void scaleDownInto (const juce::Image& source, juce::Image& target)
+{
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    const int sw = source.getWidth(), sh = source.getHeight(), tw = target.getWidth(), th = target.getHeight();
+    const double fx = (double) sw / (double) tw, fy = (double) sh / (double) th;
+
+    // Per target column: the left source column and the right one's weight, 0..256.
+    std::vector<int> x0 ((size_t) tw);
+    std::vector<juce::uint64> wx ((size_t) tw);
+    for (int x = 0; x < tw; ++x)
+    {
+        const double u = juce::jlimit (0.0, (double) (sw - 1), ((double) x + 0.5) * fx - 0.5);
+        x0[(size_t) x] = juce::jmin ((int) u, sw - 2);
+        wx[(size_t) x] = (juce::uint64) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
+    }
+
+    std::vector<juce::uint64> row ((size_t) sw);
+    for (int y = 0; y < th; ++y)
+    {
+        const double v = juce::jlimit (0.0, (double) (sh - 1), ((double) y + 0.5) * fy - 0.5);
+        const int y0 = juce::jmin ((int) v, sh - 2);
+        const auto wy = (juce::uint64) juce::roundToInt ((v - (double) y0) * 256.0);
+        const auto* top = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0));
+        const auto* bottom = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0 + 1));
+        for (int x = 0; x < sw; ++x)
+            row[(size_t) x] = mix (spread (top[x]), spread (bottom[x]), wy);
+
+        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        for (int x = 0; x < tw; ++x)
+        {
+            const int sx = x0[(size_t) x];
+            out[x] = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+        }
+    }
+}
+} // namespace
 
 void Content::paint (juce::Graphics& g)
 {
@@ -108,9 +172,24 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
             l.dark = t.dark;
             l.wide = ui.wide;
             l.scale = scale;
-            juce::Graphics g (l.image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            paintChassis (g);
+            if (scale < 1.0f)
+            {
+                // Below full size the panels' soft shadows would be resampled as they are drawn,
+                // several times slower than painting the chassis at full size and scaling that
+                // down once.
+                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
+                {
+                    juce::Graphics fg (full);
+                    paintChassis (fg);
+                }
+                scaleDownInto (full, l.image);
+            }
+            else
+            {
+                juce::Graphics g (l.image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                paintChassis (g);
+            }
         }
     }
     return chassisLayers[0].image;
