@@ -166,4 +166,10 @@ TEST_F (ContentPaintFrameCache, AResizeDropsTheLayersOfTheOldSize)
             EXPECT_EQ (l.image.getWidth(), 1280);
         }
     EXPECT_EQ (kept, 1);
+
+    // The other layout at the same size is kept.
+    face->setWideLayout (false);
+    paintAt (0.8f);
+    EXPECT_TRUE (face->chassisLayers[0].image.isValid());
+    EXPECT_TRUE (face->chassisLayers[1].image.isValid());
 }

@@ -157,9 +157,10 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         return l.image.isValid() && l.image.getWidth() == width && l.image.getHeight() == height && l.scale == scale
                && l.dark == t.dark && l.wide == ui.wide && std::equal (colours, colours + 5, l.colours);
     };
-    // A layer of another density is never drawn again at this one: its memory goes at once.
+    // A layer of another density (the window was resized) is not drawn again: its memory goes at
+    // once. The other layout's layer at this density is kept.
     for (auto& l : chassisLayers)
-        if (l.image.isValid() && (l.scale != scale || l.image.getWidth() != width || l.image.getHeight() != height))
+        if (l.image.isValid() && l.scale != scale)
             l.image = {};
     if (! matches (chassisLayers[0]))
     {
