@@ -173,3 +173,35 @@ TEST_F (ContentPaintFrameCache, AResizeDropsTheLayersOfTheOldSize)
     EXPECT_TRUE (face->chassisLayers[0].image.isValid());
     EXPECT_TRUE (face->chassisLayers[1].image.isValid());
 }
+
+// Below full size the chassis is painted at full size and scaled down: it stays the picture a
+// direct painting at that size gives, within the softening of one resampling.
+TEST_F (ContentPaintFrameCache, AChassisBelowFullSizeMatchesADirectPainting)
+{
+    for (bool dark : { false, true })
+    {
+        processor->setTheme (0, dark != qlui::Theme().dark);
+        face->themeChanged();
+        const auto& layer = face->chassisLayer (1280, 800, 0.8f);
+        juce::Image direct (juce::Image::ARGB, 1280, 800, true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (0.8f));
+            face->paintChassis (g);
+        }
+        const juce::Image::BitmapData a (layer, juce::Image::BitmapData::readOnly), b (direct, juce::Image::BitmapData::readOnly);
+        double sum = 0.0;
+        int worst = 0;
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 1280 * 4; ++x)
+            {
+                const int d = std::abs ((int) a.getLinePointer (y)[x] - (int) b.getLinePointer (y)[x]);
+                sum += d;
+                worst = std::max (worst, d);
+            }
+        // Measured: a mean of 0.03 to 0.05 levels, at worst 8 to 12 on the panels' edges; half a
+        // pixel's shift doubles both.
+        EXPECT_LT (sum / (1280.0 * 800.0 * 4.0), 0.08);
+        EXPECT_LE (worst, 20);
+    }
+}
