@@ -131,6 +131,11 @@ public:
     };
     ChassisLayer chassisLayers[2];
     const juce::Image& chassisLayer (int width, int height, float scale);
+    // The areas the painters over the frame draw in, each a union of rectangles: paint skips a
+    // painter whose area is outside what is being repainted.
+    enum class FacePainter { header, prompt, editorHeader, inspector, footer, meters };
+    juce::RectangleList<int> painterArea (FacePainter) const;
+
     void paintHeaderControls (juce::Graphics&);
     void paintFooter (juce::Graphics&);
     void paintMasterMeter (juce::Graphics&);
@@ -224,9 +229,30 @@ public:
     // What the last tick asked to repaint, in design coordinates (for measuring the tick).
     juce::RectangleList<int> tickDirty;
 
+    // What the tick last saw in each area it keeps up to date: an area is repainted only when
+    // what it shows has changed.
+    struct TickShown
+    {
+        int railLit[2] = { -1, -1 };
+        int masterLit = -1;
+        int inspectorTrack = -1, inspectorLit = -1;
+        int keyCode = -1;
+        juce::String footer, time;
+        juce::Point<float> puck { -1.0f, -1.0f };
+    };
+    TickShown tickShown;
+
+    // Lit segments of a rail beside the editor (0 left, 1 right), of the master meter and of the
+    // inspector's level bar, counted as their painters light them.
+    int railLitSegments (int channel) const;
+    int masterLitSegments() const;
+    int inspectorLitSegments() const;
+
 private:
     // Repaints an area of the face and notes it in tickDirty.
     void repaintTickArea (juce::Rectangle<int> area);
+    // Repaints an area of a child (in its coordinates) and notes it in tickDirty.
+    void repaintTickArea (juce::Component& child, juce::Rectangle<int> area);
 
     // Applies an edit through the edit protocol without an undo step.
     void applyLiveEdit (const std::function<void (ql::Session&)>& edit);

@@ -1,14 +1,62 @@
 #include "editor/face/Content.h"
 #include "editor/QueldEditor.h"
 #include "editor/look/Look.h"
+#include "editor/face/paint/ContentPaintSupport.h"
 #include "processor/QueldProcessor.h"
 
 namespace qlui
 {
+namespace
+{
+// Segments of a bar lit for a level, as the meters' painters light them: segment j of n is lit
+// while j / n is below the level.
+int litBelow (float level, int n)
+{
+    int lit = 0;
+    while (lit < n && (float) lit / (float) n < level)
+        ++lit;
+    return lit;
+}
+
+float meterLevel (float peak, float range)
+{
+    return juce::jlimit (0.0f, 1.0f, (facePaint::peakDecibels (peak) + range) / range);
+}
+} // namespace
+
+int Content::railLitSegments (int channel) const
+{
+    const float level = meterLevel (ui.processor->masterPeak[juce::jlimit (0, 1, channel)].load(), 48.0f);
+    return litBelow (level, (int) ((314.0f - 12.0f) / 6.0f));
+}
+
+int Content::masterLitSegments() const
+{
+    const auto* p = ui.processor;
+    const float both = juce::jmax (meterLevel (p->masterPeak[0].load(), 48.0f), meterLevel (p->masterPeak[1].load(), 48.0f));
+    int lit = 0;
+    while (lit < 26 && both > (float) lit / 26.0f)
+        ++lit;
+    return lit;
+}
+
+int Content::inspectorLitSegments() const
+{
+    const auto* p = ui.processor;
+    const int sel = juce::jlimit (0, ql::kNumTracks - 1, p->session.sel);
+    return litBelow (meterLevel (p->trackPeak[sel].load(), 42.0f), 22);
+}
+
 void Content::repaintTickArea (juce::Rectangle<int> area)
 {
     tickDirty.add (area);
     repaint (area);
+}
+
+void Content::repaintTickArea (juce::Component& child, juce::Rectangle<int> area)
+{
+    tickDirty.add (area + child.getPosition());
+    child.repaint (area);
 }
 
 void Content::tick()
@@ -34,23 +82,51 @@ void Content::tick()
         tickDirty.add (getLocalBounds());
     }
 
+    // Play heads: the note editor while the transport runs and once after it stops; of the track
+    // grid only the cells whose play head moved.
     const bool playing = p->playing.load();
     if (playing || wasPlaying)
+        repaintTickArea (editorView, editorView.getLocalBounds());
+    wasPlaying = playing;
+    for (const auto& cell : trackGrid.movedPlayHeads())
+        repaintTickArea (trackGrid, cell);
+
+    // Everything below is repainted only when what it shows has changed.
+    auto& shown = tickShown;
+    const auto time = timeDisplayText() + loopLengthText();
+    if (time != shown.time)
     {
-        tickDirty.add (editorView.getBounds());
-        editorView.repaint();
-        tickDirty.add (trackGrid.getBounds());
-        trackGrid.repaint();
+        shown.time = time;
         repaintTickArea ({ 1082, 380, 134, 36 });
     }
-    wasPlaying = playing;
 
-    repaintTickArea ({ 390, 434, 16, 314 });
-    repaintTickArea ({ 1202, 434, 16, 314 });
-    repaintTickArea ({ ui.designWidth - 222, 944, 192, 34 });
+    for (int c = 0; c < 2; ++c)
+    {
+        const int lit = railLitSegments (c);
+        if (lit != shown.railLit[c])
+        {
+            shown.railLit[c] = lit;
+            repaintTickArea ({ c == 0 ? 390 : 1202, 434, 16, 314 });
+        }
+    }
+
+    const int masterLit = masterLitSegments();
+    if (masterLit != shown.masterLit)
+    {
+        shown.masterLit = masterLit;
+        repaintTickArea ({ ui.designWidth - 222, 944, 192, 34 });
+    }
 
     if (ui.wide)
-        repaintTickArea ({ 1268, 134, 288, 84 });
+    {
+        const int track = p->session.sel, lit = inspectorLitSegments();
+        if (track != shown.inspectorTrack || lit != shown.inspectorLit)
+        {
+            shown.inspectorTrack = track;
+            shown.inspectorLit = lit;
+            repaintTickArea ({ 1268, 134, 288, 84 });
+        }
+    }
 
     if (ui.flash > 0)
     {
@@ -60,9 +136,20 @@ void Content::tick()
 
     if (ui.wide && moodPad.isVisible())
     {
+        // The dots orbit on: their old and new places. A puck the host moved: the whole pad.
+        const juce::Rectangle<int> before[2] = { moodPad.dotArea (0), moodPad.dotArea (1) };
         moodPad.phase += playing ? 0.06f : 0.015f;
-        tickDirty.add (moodPad.getBounds());
-        moodPad.repaint();
+        const auto puck = moodPad.puckPosition();
+        if (puck != shown.puck)
+        {
+            shown.puck = puck;
+            repaintTickArea (moodPad, moodPad.getLocalBounds());
+        }
+        else
+        {
+            for (int k = 0; k < 2; ++k)
+                repaintTickArea (moodPad, before[k].getUnion (moodPad.dotArea (k)));
+        }
     }
 
     if (tileBar.highlightTile > 0)
@@ -76,10 +163,20 @@ void Content::tick()
         }
     }
 
-    if (++slowRepaintTicks >= 15)
+    // The footer's texts (status, key and tempo, chords, gain) and the key display, which can
+    // show a detected key or follow the host's tempo.
+    const bool input = p->isInputActive();
+    const auto footer = juce::String (input ? 2 : playing ? 1 : 0) + footerSummaryText() + masterValueText();
+    if (footer != shown.footer)
     {
-        slowRepaintTicks = 0;
+        shown.footer = footer;
         repaintTickArea ({ 0, 922, ui.designWidth, 78 });
+    }
+
+    const int keyCode = p->getEffectiveRoot() * 4 + (p->getEffectiveMinor() ? 2 : 0) + (p->session.keyAuto ? 1 : 0);
+    if (keyCode != shown.keyCode)
+    {
+        shown.keyCode = keyCode;
         repaintTickArea ({ 44, 426, 93, 36 });
     }
 }

@@ -2,6 +2,8 @@
 
 #include "processor/QueldProcessor.h"
 
+#include <cmath>
+
 namespace qlui
 {
 MoodPad::MoodPad (UiContext* context) : ctx (context)
@@ -21,6 +23,15 @@ juce::Point<float> MoodPad::puckPosition() const
     const float x = parameter ("moodx")->getValue();
     const float y = parameter ("moody")->getValue();
     return { 8.0f + (w - 16.0f) * x, h - 8.0f - (h - 16.0f) * y };
+}
+
+juce::Rectangle<int> MoodPad::dotArea (int k) const
+{
+    // As the pad paints the dot: its centre on the orbit and a glow of radius 14.
+    const auto puck = puckPosition();
+    const float a = phase + (float) k * 3.1416f;
+    const juce::Point<float> c (puck.x + 26.0f * std::cos (a), puck.y + 11.0f * std::sin (2.0f * a));
+    return juce::Rectangle<float> (28.0f, 28.0f).withCentre (c).getSmallestIntegerContainer().expanded (1);
 }
 
 void MoodPad::setFromPoint (juce::Point<float> p)

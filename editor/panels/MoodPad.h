@@ -28,6 +28,9 @@ public:
     // Pad pixels of the parameters' current values.
     juce::Point<float> puckPosition() const;
 
+    // The pixels an orbiting dot (0 or 1) covers with its glow at the current phase.
+    juce::Rectangle<int> dotArea (int k) const;
+
     UiContext* ctx;
     std::vector<juce::Point<float>> trail;
     float phase = 0.0f;

@@ -20,18 +20,25 @@ void MoodPad::paint (juce::Graphics& g)
     const auto& t = ctx->theme;
     const float w = (float) getWidth(), h = (float) getHeight();
 
+    // The timer repaints only the orbiting dots' small areas: what lies outside them is skipped.
+    const auto clip = g.getClipBounds().toFloat();
+
     g.setColour (juce::Colour (0x21ffffffu));
     for (float x = 12.0f; x < w; x += 13.0f)
         for (float y = 10.0f; y < h; y += 13.0f)
-            g.fillRect (x, y, 1.2f, 1.2f);
+            if (clip.intersects (juce::Rectangle<float> (x, y, 1.2f, 1.2f)))
+                g.fillRect (x, y, 1.2f, 1.2f);
 
     const juce::Colour word (0x59ffffffu);
-    drawText (g, "CALMA", { 8.0f, 4.0f, 60.0f, 12.0f }, 7.5f, 1, word, juce::Justification::centredLeft, 1.0f);
-    drawText (g, juce::String::fromUTF8 ("ENERG\xc3\x8d" "A"), { w - 68.0f, 4.0f, 60.0f, 12.0f }, 7.5f, 1, word,
-              juce::Justification::centredRight, 1.0f);
-    drawText (g, "OSCURO", { 8.0f, h - 16.0f, 60.0f, 12.0f }, 7.5f, 1, word, juce::Justification::centredLeft, 1.0f);
-    drawText (g, "BRILLANTE", { w - 78.0f, h - 16.0f, 70.0f, 12.0f }, 7.5f, 1, word,
-              juce::Justification::centredRight, 1.0f);
+    auto label = [&] (const juce::String& text, juce::Rectangle<float> r, int j)
+    {
+        if (clip.intersects (r.expanded (2.0f)))
+            drawText (g, text, r, 7.5f, 1, word, j, 1.0f);
+    };
+    label ("CALMA", { 8.0f, 4.0f, 60.0f, 12.0f }, juce::Justification::centredLeft);
+    label (juce::String::fromUTF8 ("ENERG\xc3\x8d" "A"), { w - 68.0f, 4.0f, 60.0f, 12.0f }, juce::Justification::centredRight);
+    label ("OSCURO", { 8.0f, h - 16.0f, 60.0f, 12.0f }, juce::Justification::centredLeft);
+    label ("BRILLANTE", { w - 78.0f, h - 16.0f, 70.0f, 12.0f }, juce::Justification::centredRight);
 
     const auto puck = puckPosition();
 

@@ -44,12 +44,25 @@ public:
     static std::function<void (ql::Session&)> toggleMuteEdit (int track);
     static std::function<void (ql::Session&)> toggleSoloEdit (int track);
 
+    // The idea cells whose play head appeared, moved or went since the last call, in the grid's
+    // coordinates: the timer repaints only these while the transport runs.
+    juce::RectangleList<int> movedPlayHeads();
+
     UiContext* context;
     int hover = -1;        // drag tile under the mouse: track x 10 + 1 MIDI, + 2 WAV; -1 none
     int armedTile = -1;    // drag tile pressed by the last mouse-down
     bool dragStarted = false;
 
 private:
+    // The play head each track's active cell showed at the last movedPlayHeads: its idea (-1 none)
+    // and its offset in the cell.
+    struct ShownPlayHead
+    {
+        int idea = -1;
+        float x = 0.0f;
+    };
+    ShownPlayHead shownPlayHeads[ql::kNumTracks];
+
     void showCellMenu (int track, int idea);
     juce::File renderArmedTile();
     void changed();

@@ -29,9 +29,18 @@ void TrackGrid::paint (juce::Graphics& g)
     const auto& s = p->session;
     const auto& theme = context->theme;
 
+    // The timer repaints only the cells whose play head moved: the rest is skipped.
+    const auto clip = g.getClipBounds();
+    auto reaches = [&clip] (float x, float y, float w, float h)
+    {
+        return clip.intersects (juce::Rectangle<float> (x - 6.0f, y - 6.0f, w + 12.0f, h + 12.0f).getSmallestIntegerContainer());
+    };
+
     for (int t = 0; t < ql::kNumTracks; ++t)
     {
         const float y = rowTop (t);
+        if (! reaches (0.0f, y, (float) getWidth(), 28.0f))
+            continue;
         const auto& track = s.tracks[(size_t) t];
         const bool selected = t == s.sel;
         const auto& active = track.clips[(size_t) juce::jlimit (0, ql::kNumIdeas - 1, track.act)];
@@ -60,7 +69,8 @@ void TrackGrid::paint (juce::Graphics& g)
                   theme.textDim, juce::Justification::centredRight, 1.4f);
 
         for (int j = 0; j < ql::kNumIdeas; ++j)
-            paintCell (g, t, j);
+            if (reaches (170.0f + 124.0f * (float) j, y, 118.0f, 28.0f))
+                paintCell (g, t, j);
 
         const float tileAlpha = active.used ? 1.0f : 0.4f;
         drawCard (g, { 668.0f, y, 58.0f, 28.0f }, 8.0f, theme, false, hover == t * 10 + 1);

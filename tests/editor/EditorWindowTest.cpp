@@ -4,7 +4,9 @@
 #include "editor/look/Look.h"
 #include "editor/WindowLimits.h"
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -235,50 +237,86 @@ TEST (EditorWindow, FirstTickAppliesTheThemeAgainAndThemeChangesFollow)
     EXPECT_FALSE (zep::lightChassis.load());
 }
 
-TEST (EditorWindow, TickRepaintsOnlyWhatMoves)
+TEST (EditorWindow, IdleTicksRepaintNothingButTheOrbitingDots)
 {
     Window w;
     auto& c = *w.editor->getContent();
     w.ticks (2);
-    const auto viewArea = c.editorView.getBounds();
 
-    auto tickDirtyContains = [&] (juce::Rectangle<int> r)
+    // Narrow: nothing on screen moves, nothing is repainted.
+    w.editor->setWideLayout (false);
+    w.ticks (2);
+    for (int i = 0; i < 40; ++i)
     {
         w.ticks (1);
-        return c.tickDirty.containsRectangle (r);
-    };
-
-    // Idle: meters and the inspector head, not the editor view or grid.
-    EXPECT_FALSE (tickDirtyContains (viewArea));
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 390, 434, 16, 314 }));
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1202, 434, 16, 314 }));
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1600 - 222, 944, 192, 34 }));
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1268, 134, 288, 84 }));
-
-    // Playing: the view, the grid and the time display every tick; after the stop one more, then none.
-    w.processor->playing = true;
-    EXPECT_TRUE (tickDirtyContains (viewArea));
-    EXPECT_TRUE (c.tickDirty.containsRectangle (c.trackGrid.getBounds()));
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1082, 380, 134, 36 }));
-    EXPECT_TRUE (tickDirtyContains (viewArea));
-    w.processor->playing = false;
-    EXPECT_TRUE (tickDirtyContains (viewArea));
-    EXPECT_FALSE (tickDirtyContains (viewArea));
-    EXPECT_FALSE (tickDirtyContains (viewArea));
-
-    // The generate flash counts down 12 ticks, repainting the generate buttons each time.
-    c.ui.flash = 12;
-    for (int i = 11; i >= 0; --i)
-    {
-        EXPECT_TRUE (tickDirtyContains ({ 30, 748, 324, 146 }));
-        EXPECT_EQ (c.ui.flash, i);
+        EXPECT_TRUE (c.tickDirty.isEmpty()) << "tick " << i << ": " << c.tickDirty.getBounds().toString();
     }
-    EXPECT_FALSE (tickDirtyContains ({ 30, 748, 324, 146 }));
 
-    // The mood pad turns faster while playing; the tool bar highlight lasts 9 ticks.
+    // Wide: only the mood pad's two dots, where they were and where they are.
+    w.editor->setWideLayout (true);
+    w.ticks (2);
+    for (int i = 0; i < 40; ++i)
+    {
+        w.ticks (1);
+        EXPECT_EQ (c.tickDirty.getNumRectangles(), 2);
+        EXPECT_TRUE (c.moodPad.getBounds().contains (c.tickDirty.getBounds()));
+        EXPECT_LE (c.tickDirty.getBounds().getWidth() * c.tickDirty.getBounds().getHeight(), 90 * 80);
+    }
+
+    // The dots turn faster while playing.
     const float phase = c.moodPad.phase;
     w.ticks (1);
     EXPECT_NEAR (c.moodPad.phase - phase, 0.015f, 1.0e-5f);
+}
+
+TEST (EditorWindow, TickRepaintsOnlyWhatMoved)
+{
+    Window w;
+    auto& c = *w.editor->getContent();
+    auto& p = *w.processor;
+    w.editor->setWideLayout (false); // no mood pad
+    w.ticks (3);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<juce::Rectangle<int>> repainted;
+    };
+    const juce::Rectangle<int> left { 390, 434, 16, 314 }, right { 1202, 434, 16, 314 }, master { 1248 - 222, 944, 192, 34 };
+    const Case cases[] = {
+        { "left channel rises", [&] { p.masterPeak[0] = 0.5f; }, { left, master } },
+        { "right channel rises less", [&] { p.masterPeak[1] = 0.25f; }, { right } },
+        { "a change below one segment", [&] { p.masterPeak[1] = 0.2501f; }, {} },
+        { "both fall silent", [&] { p.masterPeak[0] = 0.0f; p.masterPeak[1] = 0.0f; }, { left, right, master } },
+        { "the master gain moves", [&] { p.parameters.getParameter ("master")->setValueNotifyingHost (0.2f); },
+          { { 0, 922, 1248, 78 } } },
+        { "a generate flash", [&] { c.ui.flash = 1; }, { { 30, 748, 324, 146 } } },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        k.change();
+        w.ticks (1);
+        juce::RectangleList<int> expected;
+        for (auto r : k.repainted)
+            expected.add (r);
+        for (auto r : expected)
+            EXPECT_TRUE (c.tickDirty.containsRectangle (r)) << r.toString();
+        for (auto r : c.tickDirty)
+            EXPECT_TRUE (expected.containsRectangle (r)) << r.toString();
+        w.ticks (1);
+        EXPECT_TRUE (c.tickDirty.isEmpty()) << c.tickDirty.getBounds().toString();
+    }
+
+    // The inspector's level bar, in the wide layout.
+    w.editor->setWideLayout (true);
+    w.ticks (2);
+    p.trackPeak[p.session.sel] = 0.5f;
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1268, 134, 288, 84 }));
+
+    // The tool bar highlight lasts 9 ticks.
     c.tileBar.highlightTile = 3;
     w.ticks (8);
     EXPECT_EQ (c.tileBar.highlightTile, 3);
@@ -286,22 +324,103 @@ TEST (EditorWindow, TickRepaintsOnlyWhatMoves)
     EXPECT_EQ (c.tileBar.highlightTile, 0);
     EXPECT_EQ (c.tileBar.highlightTicks, 0);
 
-    // Narrow: no inspector head, the master meter moves with the width.
-    w.editor->setWideLayout (false);
-    w.ticks (2);
-    EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1248 - 222, 944, 192, 34 }));
-    EXPECT_FALSE (c.tickDirty.intersectsRectangle ({ 1268, 134, 288, 84 }));
-
-    // The footer and key display about twice a second.
-    int slow = 0;
-    for (int i = 0; i < 30; ++i)
-        slow += tickDirtyContains ({ 44, 426, 93, 36 }) ? 1 : 0;
-    EXPECT_EQ (slow, 2);
-
     // A tick with no listening block decays the input level.
-    w.processor->listen.inputLevel = 1.0f;
+    p.listen.inputLevel = 1.0f;
     w.ticks (1);
-    EXPECT_FLOAT_EQ (w.processor->listen.inputLevel, 0.9f);
+    EXPECT_FLOAT_EQ (p.listen.inputLevel, 0.9f);
+}
+
+TEST (EditorWindow, PlayHeadsRepaintTheViewAndOnlyThePlayingCells)
+{
+    Window w;
+    auto& c = *w.editor->getContent();
+    auto& p = *w.processor;
+    p.loadDemoSession (0);
+    p.session.tracks[1].mute = true;
+    w.editor->setWideLayout (false);
+    w.ticks (3);
+    const auto view = c.editorView.getBounds();
+
+    p.playing = true;
+    for (double beat : { 0.5, 1.25, 2.0 })
+    {
+        p.beatPosition = beat;
+        w.ticks (1);
+        EXPECT_TRUE (c.tickDirty.containsRectangle (view));
+        EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1082, 380, 134, 36 }) || beat == 0.5); // the time display
+        EXPECT_FALSE (c.tickDirty.containsRectangle (c.trackGrid.getBounds()));
+        for (int t = 0; t < ql::kNumTracks; ++t)
+        {
+            const auto& track = p.session.tracks[(size_t) t];
+            const auto cell = juce::Rectangle<int> (170 + 124 * track.act, 40 + 35 * t, 118, 28) + c.trackGrid.getPosition();
+            EXPECT_EQ (c.tickDirty.containsRectangle (cell), track.clips[(size_t) track.act].used && ! track.mute)
+                << "track " << t;
+        }
+    }
+
+    // One more tick after the stop clears the play heads, then none.
+    p.playing = false;
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.containsRectangle (view));
+    EXPECT_TRUE (c.tickDirty.intersectsRectangle (c.trackGrid.getBounds()));
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.isEmpty()) << c.tickDirty.getBounds().toString();
+
+    // The generate flash counts down 12 ticks, repainting the generate buttons each time.
+    c.ui.flash = 12;
+    for (int i = 11; i >= 0; --i)
+    {
+        w.ticks (1);
+        EXPECT_TRUE (c.tickDirty.containsRectangle ({ 30, 748, 324, 146 }));
+        EXPECT_EQ (c.ui.flash, i);
+    }
+    w.ticks (1);
+    EXPECT_FALSE (c.tickDirty.intersectsRectangle ({ 30, 748, 324, 146 }));
+}
+
+// Repainting only what the tick marks leaves the same picture as painting the whole face.
+TEST (EditorWindow, TheTicksRepaintsAddUpToTheWholeFace)
+{
+    Window w;
+    auto& c = *w.editor->getContent();
+    auto& p = *w.processor;
+    p.loadDemoSession (2);
+    w.ticks (3);
+    auto shown = paintWhole (c);
+
+    struct Step { bool playing; double beat; float left, right, track, master; };
+    const Step steps[] = { { true, 0.3, 0.5f, 0.2f, 0.4f, 0.5f }, { true, 1.7, 0.9f, 0.1f, 0.0f, 0.5f },
+                           { true, 3.1, 0.0f, 0.7f, 0.8f, 0.3f }, { false, 3.2, 0.1f, 0.1f, 0.1f, 0.3f },
+                           { false, 3.2, 0.1f, 0.1f, 0.1f, 0.3f } };
+    int i = 0;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (i++);
+        p.playing = s.playing;
+        p.beatPosition = s.beat;
+        p.masterPeak[0] = s.left;
+        p.masterPeak[1] = s.right;
+        p.trackPeak[p.session.sel] = s.track;
+        p.parameters.getParameter ("master")->setValueNotifyingHost (s.master);
+        w.ticks (1);
+        {
+            juce::Graphics g (shown);
+            g.reduceClipRegion (c.tickDirty);
+            c.paintEntireComponent (g, true);
+        }
+        const auto whole = paintWhole (c);
+        const juce::Image::BitmapData a (shown, juce::Image::BitmapData::readOnly), b (whole, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        juce::Rectangle<int> where;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (a.getPixelColour (x, y) != b.getPixelColour (x, y))
+                {
+                    where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                }
+        EXPECT_EQ (differing, 0) << "within " << where.toString() << " " << a.getPixelColour (where.getX(), where.getY()).toString()
+                                 << " vs " << b.getPixelColour (where.getX(), where.getY()).toString();
+    }
 }
 
 TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)

@@ -3,42 +3,148 @@
 #include "editor/face/paint/ContentPaintSupport.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qlui
 {
 using namespace facePaint;
 
+namespace
+{
+// Bilinear scaling of a premultiplied ARGB picture into a smaller one of another size, each
+// target pixel centred on its place in the source. The four channels are worked on at once, one
+// per 16 bits of a 64-bit word.
+juce::uint64 spread (juce::uint32 p)
+{
+    juce::uint64 v = p;
+    v = (v | (v << 16)) & 0x0000ffff0000ffffull;
+    return (v | (v << 8)) & 0x00ff00ff00ff00ffull;
+}
+
+juce::uint32 gather (juce::uint64 v)
+{
+    v &= 0x00ff00ff00ff00ffull;
+    v = (v | (v >> 8)) & 0x0000ffff0000ffffull;
+    return (juce::uint32) (v | (v >> 16));
+}
+
+// a + (b - a) * w / 256 in every channel, rounded; w is 0..256.
+juce::uint64 mix (juce::uint64 a, juce::uint64 b, juce::uint64 w)
+{
+    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
+}
+
+void scaleDownInto (const juce::Image& source, juce::Image& target)
+{
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    const int sw = source.getWidth(), sh = source.getHeight(), tw = target.getWidth(), th = target.getHeight();
+    const double fx = (double) sw / (double) tw, fy = (double) sh / (double) th;
+
+    // Per target column: the left source column and the right one's weight, 0..256.
+    std::vector<int> x0 ((size_t) tw);
+    std::vector<juce::uint64> wx ((size_t) tw);
+    for (int x = 0; x < tw; ++x)
+    {
+        const double u = juce::jlimit (0.0, (double) (sw - 1), ((double) x + 0.5) * fx - 0.5);
+        x0[(size_t) x] = juce::jmin ((int) u, sw - 2);
+        wx[(size_t) x] = (juce::uint64) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
+    }
+
+    std::vector<juce::uint64> row ((size_t) sw);
+    for (int y = 0; y < th; ++y)
+    {
+        const double v = juce::jlimit (0.0, (double) (sh - 1), ((double) y + 0.5) * fy - 0.5);
+        const int y0 = juce::jmin ((int) v, sh - 2);
+        const auto wy = (juce::uint64) juce::roundToInt ((v - (double) y0) * 256.0);
+        const auto* top = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0));
+        const auto* bottom = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0 + 1));
+        for (int x = 0; x < sw; ++x)
+            row[(size_t) x] = mix (spread (top[x]), spread (bottom[x]), wy);
+
+        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        for (int x = 0; x < tw; ++x)
+        {
+            const int sx = x0[(size_t) x];
+            out[x] = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+        }
+    }
+}
+} // namespace
+
 void Content::paint (juce::Graphics& g)
 {
     const int w = ui.designWidth;
 
-    // The static frame is rendered once per theme, layout and pixel density, then blitted.
-    const float s = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! background.isValid() || std::abs (s - backgroundScale) > 0.01f)
+    // The static frame is rendered once per theme, layout and pixel density, at the physical
+    // size it is drawn at, so a repaint copies its pixels instead of resampling them.
+    const float s = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pw = juce::jmax (1, juce::roundToInt ((float) w * s)), ph = juce::jmax (1, juce::roundToInt (1000.0f * s));
+    if (! background.isValid() || background.getWidth() != pw || background.getHeight() != ph
+        || std::abs (s - backgroundScale) > 1.0e-4f)
     {
         backgroundScale = s;
-        const int pw = juce::roundToInt ((float) w * s), ph = juce::roundToInt (1000.0f * s);
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
         background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
     }
-    g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, 1000.0f));
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        // One image pixel per device pixel: the renderer blits it.
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (background, juce::AffineTransform::scale ((float) w / (float) pw, 1000.0f / (float) ph));
+    }
 
-    paintHeaderControls (g);
-    paintPromptPanel (g);
-    paintEditorHeader (g);
+    // A repaint of a small area (a meter, a play head, the mood pad's dots) runs only the
+    // painters that reach it, each clipped to its own area: every shape is then cut against the
+    // few rectangles of the repaint there rather than all of them.
+    auto paintIn = [&] (FacePainter which, void (Content::*painter) (juce::Graphics&))
+    {
+        const auto area = painterArea (which);
+        for (const auto& r : area)
+        {
+            if (g.clipRegionIntersects (r))
+            {
+                juce::Graphics::ScopedSaveState save (g);
+                if (g.reduceClipRegion (area))
+                    (this->*painter) (g);
+                return;
+            }
+        }
+    };
+    paintIn (FacePainter::header, &Content::paintHeaderControls);
+    paintIn (FacePainter::prompt, &Content::paintPromptPanel);
+    paintIn (FacePainter::editorHeader, &Content::paintEditorHeader);
     if (ui.wide)
-        paintInspector (g);
-    paintFooter (g);
-    paintMasterMeter (g);
+        paintIn (FacePainter::inspector, &Content::paintInspector);
+    paintIn (FacePainter::footer, &Content::paintFooter);
+    paintIn (FacePainter::meters, &Content::paintMasterMeter);
 
     if (ui.dropHover)
     {
         g.setColour (ui.theme.accent1.withAlpha (0.12f));
         g.fillRoundedRectangle (142.0f, 650.0f, 204.0f, 64.0f, 16.0f);
     }
+}
+
+juce::RectangleList<int> Content::painterArea (FacePainter which) const
+{
+    const int w = ui.designWidth;
+    juce::RectangleList<int> area;
+    switch (which)
+    {
+        case FacePainter::header:       area.add ({ 0, 0, w, 92 }); break;
+        case FacePainter::prompt:       area.add ({ 24, 92, 336, 808 }); break;
+        case FacePainter::editorHeader: area.add ({ 376, 370, 856, 50 }); break;
+        case FacePainter::inspector:    area.add ({ 1248, 92, 328, 130 }); area.add ({ 1416, 458, 140, 14 });
+                                        area.add ({ 1416, 754, 140, 14 }); break;
+        case FacePainter::footer:       area.add ({ 0, 922, w, 78 }); break;
+        case FacePainter::meters:       area.add ({ 390, 434, 16, 314 }); area.add ({ 1202, 434, 16, 314 });
+                                        area.add ({ w - 222, 944, 192, 34 }); break;
+    }
+    return area;
 }
 
 const juce::Image& Content::chassisLayer (int width, int height, float scale)
@@ -51,6 +157,11 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         return l.image.isValid() && l.image.getWidth() == width && l.image.getHeight() == height && l.scale == scale
                && l.dark == t.dark && l.wide == ui.wide && std::equal (colours, colours + 5, l.colours);
     };
+    // A layer of another density (the window was resized) is not drawn again: its memory goes at
+    // once. The other layout's layer at this density is kept.
+    for (auto& l : chassisLayers)
+        if (l.image.isValid() && l.scale != scale)
+            l.image = {};
     if (! matches (chassisLayers[0]))
     {
         std::swap (chassisLayers[0], chassisLayers[1]);
@@ -62,9 +173,24 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
             l.dark = t.dark;
             l.wide = ui.wide;
             l.scale = scale;
-            juce::Graphics g (l.image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            paintChassis (g);
+            if (scale < 1.0f)
+            {
+                // Below full size the panels' soft shadows would be resampled as they are drawn,
+                // several times slower than painting the chassis at full size and scaling that
+                // down once.
+                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
+                {
+                    juce::Graphics fg (full);
+                    paintChassis (fg);
+                }
+                scaleDownInto (full, l.image);
+            }
+            else
+            {
+                juce::Graphics g (l.image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                paintChassis (g);
+            }
         }
     }
     return chassisLayers[0].image;
