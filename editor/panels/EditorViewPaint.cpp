@@ -1,6 +1,7 @@
 // The note editor's painting: the cached frame every mode shares, the piano roll and drum grid,
 // and the strip under the grid with the chords and the ZOOM bar.
 #include "editor/panels/EditorView.h"
+#include "editor/panels/VisibleNotes.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
@@ -469,35 +470,68 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     const bool drums = isDrumTrack();
     const float R = rowHeight();
 
-    // 3. The melodic contour behind the notes.
+    // Only the notes that reach into the picture are painted. A beat's width of margin on
+    // each side covers rounding; every note is still tested against the view on its own.
+    const NoteSearch search (notes);
+    const double margin = visibleBeatsNow() / std::max (1.0, (double) w - 38.0);
+    const bool all = ! searchVisibleNotes;
+    notesVisited = 0;
+    notesDrawn = 0;
+
+    // 3. The melodic contour behind the notes. Its strokes reach 15 pixels from the line, so
+    // the segments between centres beyond that on either side of the picture show nothing; the
+    // nearest centre outside on each side is kept, for the segment that crosses in.
     if (! drums && notes.size() >= 2)
     {
-        std::vector<juce::Point<float>> centres;
-        centres.reserve (notes.size());
+        const auto range = all ? NoteRange { 0, notes.size() }
+                               : search.centred (xToBeat (-16.0f) - margin, xToBeat (w + 16.0f) + margin);
+        notesVisited += range.end - range.begin;
+        size_t inWindow = 0;
         for (const auto& n : notes)
+            inWindow += pitchToRow (n.pitch) >= 0 ? 1 : 0;
+
+        std::vector<juce::Point<float>> centres;
+        centres.reserve (range.end - range.begin + 2);
+        auto centreOf = [&] (size_t i, int row)
         {
-            const int row = pitchToRow (n.pitch);
-            if (row >= 0)
-                centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
-        }
+            const auto& n = notes[i];
+            centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
+        };
+        for (size_t i = range.begin; i-- > 0;)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+            {
+                centreOf (i, row);
+                break;
+            }
+        for (size_t i = range.begin; i < range.end; ++i)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+                centreOf (i, row);
+        for (size_t i = range.end; i < notes.size(); ++i)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+            {
+                centreOf (i, row);
+                break;
+            }
         juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
         grad.addColour (0.5, theme.accent1);
-        paintContour (g, centres, grad, centres.size() > denseContour);
+        // The way of stroking follows the whole idea's count, so scrolling never changes it.
+        paintContour (g, centres, grad, inWindow > denseContour);
     }
 
     // 4. The notes.
     const float B = std::min (R - 3.0f, 13.0f);
     const float c = B / 2.0f;
-    for (const auto& n : notes)
+    auto paintBar = [&] (const ql::Note& n)
     {
         const int row = pitchToRow (n.pitch);
         if (row < 0)
-            continue;
+            return;
         const float left = beatToX (n.start);
         const float x1 = beatToX (n.start + n.length);
         if (x1 < 34.0f || left > w)
-            continue;
+            return;
 
+        ++notesDrawn;
         const float x0 = std::max (left, 34.0f);
         const float y = rowToY (row) + (R - B) / 2.0f;
         const float width = std::max (x1 - x0 - 1.0f, 3.0f);
@@ -521,14 +555,31 @@ void EditorView::paintRollNotes (juce::Graphics& g)
             g.setColour (juce::Colours::white);
             g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
         }
+    };
+    if (all)
+    {
+        notesVisited += notes.size();
+        for (const auto& n : notes)
+            paintBar (n);
+    }
+    else
+    {
+        search.forEachReaching (xToBeat (34.0f) - margin, xToBeat (w) + margin, [&] (size_t i)
+        {
+            ++notesVisited;
+            paintBar (notes[i]);
+        });
     }
 
     // 5. Velocity lane.
     drawText (g, "VEL", { 4.0f, h - 76.0f, 30.0f, 14.0f }, 8.0f, 1, juce::Colour (0x59ffffff),
               juce::Justification::centredLeft, 0.0f);
     const float base = h - 32.0f;
-    for (const auto& n : notes)
+    const auto stems = all ? NoteRange { 0, notes.size() } : search.starting (xToBeat (32.0f) - margin, xToBeat (w - 2.0f) + margin);
+    notesVisited += stems.end - stems.begin;
+    for (size_t i = stems.begin; i < stems.end; ++i)
     {
+        const auto& n = notes[i];
         const float x = beatToX (n.start) + 2.0f;
         if (x < 34.0f || x > w)
             continue;

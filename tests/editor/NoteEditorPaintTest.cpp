@@ -2,6 +2,7 @@
 
 #include "editor/panels/EditorView.h"
 #include "editor/panels/TrackGrid.h"
+#include "editor/panels/VisibleNotes.h"
 
 using qltest::clip;
 using qltest::note;
@@ -349,4 +350,84 @@ TEST (NoteEditorPaint, DenseContourMatchesTheStrokedPath)
             EXPECT_GT (lit, 1000) << scale << " " << l;
             EXPECT_LE (worst, l == 0 ? 6 : 10) << "scale " << scale << ", line " << l;
         }
+}
+
+TEST (NoteEditorPaint, SearchFindsEveryNoteThatReachesTheWindow)
+{
+    // Sorted lists with long notes that start well before the window, and unsorted lists.
+    juce::Random r (41);
+    for (int list = 0; list < 40; ++list)
+    {
+        std::vector<ql::Note> notes;
+        const int count = r.nextInt (60);
+        for (int i = 0; i < count; ++i)
+            notes.push_back (note (60, r.nextDouble() * 32.0, i % 9 == 0 ? 6.0 * r.nextDouble() + 0.01 : 0.25, 0.8f));
+        if (list % 4 != 3)
+            std::sort (notes.begin(), notes.end(), [] (const ql::Note& a, const ql::Note& b) { return a.start < b.start; });
+        const double from = r.nextDouble() * 30.0, to = from + r.nextDouble() * 6.0;
+
+        const auto range = qlui::notesReaching (notes, from, to);
+        ASSERT_LE (range.begin, range.end);
+        ASSERT_LE (range.end, notes.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const bool reaches = notes[i].start <= to && notes[i].start + notes[i].length >= from;
+            if (reaches)
+                EXPECT_TRUE (i >= range.begin && i < range.end) << "list " << list << ", note " << i;
+        }
+    }
+    EXPECT_EQ (qlui::notesReaching ({}, 0.0, 4.0).end, 0u);
+}
+
+TEST (NoteEditorPaint, HugeIdeaPaintsOnlyWhatIsSeenAndTheSamePicture)
+{
+    // 178,000 notes over eight bars at every pitch, sorted by start, a few of them long.
+    std::vector<ql::Note> notes;
+    juce::Random r (23);
+    constexpr int count = 178000;
+    for (int i = 0; i < count; ++i)
+    {
+        auto n = note (r.nextInt (128), i * 32.0 / count, i % 1000 == 0 ? 9.0 : 0.1 + 0.5 * r.nextDouble(),
+                       0.2f + 0.8f * r.nextFloat());
+        n.selected = i % 997 == 0;
+        notes.push_back (n);
+    }
+
+    struct View
+    {
+        double zoom, scroll;
+    };
+    for (const auto& v : { View { 4.0, 13.3 }, View { 6.0, 0.0 }, View { 5.0, 27.0 } })
+    {
+        PaintFixture f;
+        f.p.session.tracks[0].clips[0] = clip (8, notes);
+        f.select (0, 0);
+        f.view.visibleBeats = v.zoom;
+        f.view.scrollBeats = v.scroll;
+
+        juce::Image pictures[2];
+        size_t drawn[2] {}, visited[2] {};
+        for (int all = 0; all < 2; ++all)
+        {
+            f.view.searchVisibleNotes = all == 0;
+            f.view.cacheKey = -1;
+            pictures[all] = qltest::paintAt (f.view, 1.0f);
+            drawn[all] = f.view.notesDrawn;
+            visited[all] = f.view.notesVisited;
+        }
+        // Looked at by the bars, the stems and the contour together: the notes near the window,
+        // less than one pass over the idea instead of three; drawn: the same bars both ways, and
+        // the same pixels.
+        EXPECT_LT (visited[0], (size_t) count) << v.scroll;
+        EXPECT_EQ (visited[1], (size_t) count * 3);
+        EXPECT_EQ (drawn[0], drawn[1]);
+        EXPECT_GT (drawn[0], 500u);
+        int differing = 0;
+        for (int y = 0; y < pictures[0].getHeight(); ++y)
+            for (int x = 0; x < pictures[0].getWidth(); ++x)
+                differing += pictures[0].getPixelAt (x, y) != pictures[1].getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << v.scroll;
+        if (v.scroll > 13.0)
+            qltest::writePng (pictures[0], "pianoroll-178000-notes-zoomed.png");
+    }
 }
