@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "editor/panels/NoteSprites.h"
 #include "engine/Session.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +135,7 @@ public:
     // last picture: notes looked at (by the contour, the bars and the velocity lane together)
     // and note bars drawn.
     bool searchVisibleNotes = true;
+    NoteSprites noteSprites; // the note bars' pictures
     size_t notesVisited = 0, notesDrawn = 0;
     std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 

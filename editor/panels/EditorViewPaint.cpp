@@ -49,7 +49,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
 {
     if (centres.size() < 2)
         return;
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto clip = g.getClipBounds();
     const float reach = 15.0f * s + 0.5f; // no stroke covers a pixel centre this far from the line
 
@@ -188,7 +188,8 @@ void EditorView::paint (juce::Graphics& g)
     const auto& clip = currentClip (*p);
 
     const juce::int64 k = computeCacheKey();
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // The picture is kept at the pixel size it is shown at, so it is copied without resampling.
+    const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     if (backgroundCache.isNull() || k != cacheKey || std::abs (s - cacheScale) > 0.01f)
     {
@@ -263,7 +264,13 @@ void EditorView::paint (juce::Graphics& g)
         cacheScale = s;
     }
 
-    g.drawImage (backgroundCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
+    {
+        // In pixels, at the nearest whole pixel: a copy, not a resampled drawing.
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / s));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageAt (backgroundCache, 0, 0);
+    }
 
     if (ctx->mode != 2 && clip.used && p->playing.load())
     {
@@ -488,7 +495,7 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         notesVisited += range.end - range.begin;
         size_t inWindow = 0;
         for (const auto& n : notes)
-            inWindow += pitchToRow (n.pitch) >= 0 ? 1 : 0;
+            inWindow += pitchToRow (n.pitch) >= 0 ? 1u : 0u;
 
         std::vector<juce::Point<float>> centres;
         centres.reserve (range.end - range.begin + 2);
@@ -520,55 +527,44 @@ void EditorView::paintRollNotes (juce::Graphics& g)
 
     // 4. The notes.
     const float B = std::min (R - 3.0f, 13.0f);
-    const float c = B / 2.0f;
-    auto paintBar = [&] (const ql::Note& n)
+    // The bars are copied in from pictures made once per look, at the context's pixel scale,
+    // in whole pixels: the context draws in pixels while they are painted.
+    const float scale = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    noteSprites.setLook (theme.accent1, theme.accent3, B, scale);
     {
-        const int row = pitchToRow (n.pitch);
-        if (row < 0)
-            return;
-        const float left = beatToX (n.start);
-        const float x1 = beatToX (n.start + n.length);
-        if (x1 < 34.0f || left > w)
-            return;
-
-        ++notesDrawn;
-        const float x0 = std::max (left, 34.0f);
-        const float y = rowToY (row) + (R - B) / 2.0f;
-        const float width = std::max (x1 - x0 - 1.0f, 3.0f);
-        const juce::Rectangle<float> bar (x0 + 0.5f, y, width, B);
-        const float S = 0.45f + 0.55f * n.velocity;
-
-        const auto G = n.selected ? juce::Colours::white : theme.accent1;
-        const auto T = n.selected ? juce::Colours::white : theme.accent3;
-        const auto U = n.selected ? theme.accent3 : theme.accent1;
-
-        g.setColour (alphaOf (G, 0.18f * S));
-        g.fillRoundedRectangle (bar.expanded (4.0f), c + 4.0f);
-        g.setColour (alphaOf (G, 0.28f * S));
-        g.fillRoundedRectangle (bar.expanded (2.0f), c + 2.0f);
-        g.setGradientFill (juce::ColourGradient (alphaOf (T, S), 0.0f, bar.getY(), alphaOf (U, S), 0.0f, bar.getBottom(), false));
-        g.fillRoundedRectangle (bar, 0.42f * B);
-        g.setColour (alphaOf (juce::Colours::white, 0.7f * S));
-        g.fillRect (juce::Rectangle<float> (bar.getX() + 3.0f, y + 2.0f, std::max (width - 6.0f, 0.0f), 1.2f));
-        if (n.selected)
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        auto paintBar = [&] (const ql::Note& n)
         {
-            g.setColour (juce::Colours::white);
-            g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
+            const int row = pitchToRow (n.pitch);
+            if (row < 0)
+                return;
+            const float left = beatToX (n.start);
+            const float x1 = beatToX (n.start + n.length);
+            if (x1 < 34.0f || left > w)
+                return;
+
+            ++notesDrawn;
+            const float x0 = std::max (left, 34.0f);
+            const float y = rowToY (row) + (R - B) / 2.0f;
+            const float width = std::max (x1 - x0 - 1.0f, 3.0f);
+            noteSprites.paint (g, { x0 + 0.5f, y, width, B }, 0.45f + 0.55f * n.velocity, n.selected);
+        };
+        if (all)
+        {
+            notesVisited += notes.size();
+            for (const auto& n : notes)
+                paintBar (n);
         }
-    };
-    if (all)
-    {
-        notesVisited += notes.size();
-        for (const auto& n : notes)
-            paintBar (n);
-    }
-    else
-    {
-        search.forEachReaching (xToBeat (34.0f) - margin, xToBeat (w) + margin, [&] (size_t i)
+        else
         {
-            ++notesVisited;
-            paintBar (notes[i]);
-        });
+            search.forEachReaching (xToBeat (34.0f) - margin, xToBeat (w) + margin, [&] (size_t i)
+            {
+                ++notesVisited;
+                paintBar (notes[i]);
+            });
+        }
     }
 
     // 5. Velocity lane.

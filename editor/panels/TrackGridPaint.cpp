@@ -1,5 +1,6 @@
 // The track grid's painting: cards, idea cells with their note previews, drag tiles, mute and solo.
 #include "editor/panels/TrackGrid.h"
+#include "editor/panels/VisibleNotes.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
@@ -133,10 +134,15 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
     const double L = clip.bars * 4.0;
     if (L > 0.0)
     {
+        // Only the notes that reach into the cell are painted (a pixel's worth of beats of margin).
+        const NoteSearch search (clip.notes);
+        const double pixel = L / 110.0;
         if (t == 2)
         {
-            for (const auto& n : clip.notes)
+            const auto shown = search.starting (-7.0 * pixel, 116.0 * pixel);
+            for (size_t i = shown.begin; i < shown.end; ++i)
             {
+                const auto& n = clip.notes[i];
                 const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
                 const float a = juce::jlimit (0.0f, 1.0f, n.velocity * 0.6f + 0.4f);
                 if (n.pitch == 36)
@@ -166,9 +172,12 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
             {
                 const double wb = i / 54.0 * L;
                 double u = 0.0;
-                for (const auto& n : clip.notes)
+                search.forEachReaching (wb - 0.3, wb, [&] (size_t k)
+                {
+                    const auto& n = clip.notes[k];
                     if (n.start <= wb && wb < n.start + n.length + 0.3)
                         u = std::max (u, std::exp (-1.2 * (wb - n.start)) * n.velocity);
+                });
                 const float bh = (float) ((std::abs (std::sin (1.7 * i)) * 0.4 + 0.6) * u * 20.0 + 2.0);
                 g.fillRect (juce::Rectangle<float> (x + 5.0f + 2.0f * (float) i, y + 14.0f - bh / 2.0f, 1.1f, bh));
             }
@@ -183,13 +192,14 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
             }
             const float range = (float) std::max (hi - lo, 6);
             g.setColour (theme.accent1);
-            for (const auto& n : clip.notes)
+            search.forEachReaching (-7.0 * pixel, 116.0 * pixel, [&] (size_t k)
             {
+                const auto& n = clip.notes[k];
                 const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
                 const float ny = y + 28.0f - 5.0f - (float) (n.pitch - lo) / range * 18.0f - 1.2f;
                 const float nw = std::max ((float) (n.length / L) * 110.0f - 0.5f, 1.5f);
                 g.fillRoundedRectangle ({ nx, ny, nw, 2.4f }, 1.2f);
-            }
+            });
         }
 
         if (j == track.act && p->playing.load() && ! track.mute)

@@ -218,7 +218,9 @@ TEST (NoteEditorPaint, PictureMatchesShapesClippedToTheRoundedFrame)
                 const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
                                           std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
                 worst = std::max (worst, a.getAlpha() > 8 || b.getAlpha() > 8 ? d : 0);
-                differing += d > 3;
+                // The bars are copied in as one layer each: along the frame's partly covered
+                // edge the two ways of clipping round a few levels apart.
+                differing += d > 5;
             }
         EXPECT_LE (worst, 16) << scale;
         EXPECT_LT (differing, 16 * (int) scale) << scale;
@@ -429,5 +431,30 @@ TEST (NoteEditorPaint, HugeIdeaPaintsOnlyWhatIsSeenAndTheSamePicture)
         EXPECT_EQ (differing, 0) << v.scroll;
         if (v.scroll > 13.0)
             qltest::writePng (pictures[0], "pianoroll-178000-notes-zoomed.png");
+    }
+}
+
+TEST (NoteEditorPaint, CachedPictureIsKeptAtTheShownPixelSizeAndCopied)
+{
+    // At every window scale, the default 0.8 among them, the picture has the pixels it is shown
+    // with and the repaint copies it unchanged: no resampling at any scale. A new scale redraws it.
+    PaintFixture f;
+    f.p.session.tracks[0].clips[0] = denseIdea();
+    f.select (0, 0);
+    for (const float scale : { 0.8f, 1.0f, 1.25f, 0.8f })
+    {
+        const int before = f.cacheId();
+        const auto shown = qltest::paintAt (f.view, scale);
+        EXPECT_EQ (f.cacheId(), before + 1) << scale;
+        const auto& picture = f.view.backgroundCache;
+        ASSERT_EQ (picture.getWidth(), shown.getWidth()) << scale;
+        ASSERT_EQ (picture.getHeight(), shown.getHeight()) << scale;
+        int differing = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != picture.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << scale;
+        if (scale == 0.8f)
+            qltest::writePng (shown, "pianoroll-dense-x0.8.png");
     }
 }

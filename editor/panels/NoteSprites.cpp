@@ -1,0 +1,122 @@
+#include "editor/panels/NoteSprites.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qlui
+{
+namespace
+{
+juce::Colour alphaOf (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
+}
+
+constexpr int middleColumns = 64; // the widest middle piece; wider middles repeat it
+constexpr size_t maxPictures = 4096;
+}
+
+void NoteSprites::paintShapes (juce::Graphics& g, juce::Rectangle<float> bar, float S, bool selected,
+                               juce::Colour accent1, juce::Colour accent3)
+{
+    const float B = bar.getHeight(), c = B / 2.0f;
+    const auto G = selected ? juce::Colours::white : accent1;
+    const auto T = selected ? juce::Colours::white : accent3;
+    const auto U = selected ? accent3 : accent1;
+
+    g.setColour (alphaOf (G, 0.18f * S));
+    g.fillRoundedRectangle (bar.expanded (4.0f), c + 4.0f);
+    g.setColour (alphaOf (G, 0.28f * S));
+    g.fillRoundedRectangle (bar.expanded (2.0f), c + 2.0f);
+    g.setGradientFill (juce::ColourGradient (alphaOf (T, S), 0.0f, bar.getY(), alphaOf (U, S), 0.0f, bar.getBottom(), false));
+    g.fillRoundedRectangle (bar, 0.42f * B);
+    g.setColour (alphaOf (juce::Colours::white, 0.7f * S));
+    g.fillRect (juce::Rectangle<float> (bar.getX() + 3.0f, bar.getY() + 2.0f, std::max (bar.getWidth() - 6.0f, 0.0f), 1.2f));
+    if (selected)
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
+    }
+}
+
+void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent3, float barHeight, float scale)
+{
+    if (accent1 == a1 && accent3 == a3 && barHeight == B && scale == s)
+        return;
+    a1 = accent1;
+    a3 = accent3;
+    B = barHeight;
+    s = scale;
+    sprites.clear();
+    picturesDrawn = 0;
+
+    // Everything that changes along a bar lies this far from either end of its glow: the
+    // rounded corners of the four shapes and the shine, which starts 7 units in.
+    const float c = B / 2.0f;
+    const float reach = std::max ({ std::min (c + 4.0f, B / 2.0f + 4.0f), 4.0f + c, 4.0f + 0.42f * B, 7.0f, 3.6f + c });
+    cap = (int) std::ceil ((reach + 1.0f) * s) + 1;
+    pad = 1;
+}
+
+NoteSprites::Sprite NoteSprites::draw (int level, bool selected, int widthPixels) const
+{
+    Sprite sp;
+    const bool wide = widthPixels <= 0;
+    const int W = wide ? 2 * cap + middleColumns : widthPixels;
+    const int H = (int) std::ceil ((B + 8.0f) * s) + 2 * pad;
+    sp.whole = juce::Image (juce::Image::ARGB, W + 2 * pad, H, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (sp.whole);
+        g.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
+        const juce::Rectangle<float> bar (4.0f, 4.0f, (float) W / s - 8.0f, B);
+        paintShapes (g, bar, (float) level / 255.0f, selected, a1, a3);
+    }
+    if (wide)
+    {
+        sp.cap = cap;
+        sp.left = sp.whole.getClippedImage ({ 0, 0, pad + cap, H });
+        sp.right = sp.whole.getClippedImage ({ pad + cap + middleColumns, 0, cap + pad, H });
+        for (int k = 0; k < 7; ++k)
+            sp.middle[k] = sp.whole.getClippedImage ({ pad + cap, 0, 1 << k, H });
+    }
+    return sp;
+}
+
+const NoteSprites::Sprite& NoteSprites::spriteFor (int level, bool selected, int widthPixels)
+{
+    const auto key = (juce::uint64) level | ((juce::uint64) (selected ? 1 : 0) << 8) | ((juce::uint64) std::max (widthPixels, 0) << 9);
+    if (auto it = sprites.find (key); it != sprites.end())
+        return it->second;
+    if (sprites.size() >= maxPictures)
+        sprites.clear();
+    ++picturesDrawn;
+    return sprites.emplace (key, draw (level, selected, widthPixels)).first->second;
+}
+
+void NoteSprites::paint (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected)
+{
+    const int level = juce::jlimit (0, 255, (int) std::lround (brightness * 255.0f));
+    const int W = std::max (1, juce::roundToInt ((bar.getWidth() + 8.0f) * s));
+    const int x = juce::roundToInt ((bar.getX() - 4.0f) * s) - pad;
+    const int y = juce::roundToInt ((bar.getY() - 4.0f) * s) - pad;
+
+    if (W < 2 * cap + 1)
+    {
+        g.drawImageAt (spriteFor (level, selected, W).whole, x, y);
+        return;
+    }
+    const auto& sp = spriteFor (level, selected, 0);
+    g.drawImageAt (sp.left, x, y);
+    int at = x + pad + cap;
+    int rest = W - 2 * cap;
+    for (; rest >= middleColumns; rest -= middleColumns, at += middleColumns)
+        g.drawImageAt (sp.middle[6], at, y);
+    for (int k = 5; k >= 0; --k)
+        if (rest & (1 << k))
+        {
+            g.drawImageAt (sp.middle[k], at, y);
+            at += 1 << k;
+        }
+    g.drawImageAt (sp.right, at, y);
+}
+} // namespace qlui
