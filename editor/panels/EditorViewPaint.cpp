@@ -269,6 +269,7 @@ void EditorView::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState inPixels (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / s));
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setColour (juce::Colours::black); // images are drawn at the colour's opacity: whole
         g.drawImageAt (backgroundCache, 0, 0);
     }
 

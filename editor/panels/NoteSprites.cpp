@@ -95,6 +95,7 @@ const NoteSprites::Sprite& NoteSprites::spriteFor (int level, bool selected, int
 
 void NoteSprites::paint (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected)
 {
+    g.setOpacity (1.0f); // images are drawn at the context's opacity
     const int level = juce::jlimit (0, 255, (int) std::lround (brightness * 255.0f));
     const int W = std::max (1, juce::roundToInt ((bar.getWidth() + 8.0f) * s));
     const int x = juce::roundToInt ((bar.getX() - 4.0f) * s) - pad;

@@ -2,6 +2,7 @@
 
 #include "editor/panels/EditorView.h"
 #include "editor/panels/TrackGrid.h"
+#include "editor/panels/NoteSprites.h"
 #include "editor/panels/VisibleNotes.h"
 
 using qltest::clip;
@@ -456,5 +457,72 @@ TEST (NoteEditorPaint, CachedPictureIsKeptAtTheShownPixelSizeAndCopied)
         EXPECT_EQ (differing, 0) << scale;
         if (scale == 0.8f)
             qltest::writePng (shown, "pianoroll-dense-x0.8.png");
+    }
+}
+
+TEST (NoteEditorPaint, NoteBarPicturesMatchTheirShapes)
+{
+    // Narrow bars (one picture each) and wide ones (ends and middles), selected or not, at
+    // whole-pixel places: the copies match the shapes drawn directly within rounding.
+    const auto a1 = juce::Colour (0xffff7a1a), a3 = juce::Colour (0xffffd27a);
+    struct Case
+    {
+        float B, width, S, scale;
+        bool selected;
+    };
+    const Case cases[] = {
+        { 13.0f, 3.0f, 1.0f, 1.0f, false }, { 13.0f, 9.0f, 0.6f, 1.0f, true }, { 7.5f, 40.0f, 0.8f, 1.0f, false },
+        { 7.5f, 300.0f, 0.45f, 1.0f, true }, { 4.5f, 12.0f, 0.9f, 2.0f, true }, { 13.0f, 150.5f, 0.7f, 2.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        qlui::NoteSprites sprites;
+        sprites.setLook (a1, a3, c.B, c.scale);
+        const juce::Rectangle<float> bar (20.0f, 10.0f, c.width, c.B);
+        const int iw = (int) ((c.width + 60.0f) * c.scale), ih = (int) ((c.B + 30.0f) * c.scale);
+        juce::Image copied (juce::Image::ARGB, iw, ih, true), drawn (juce::Image::ARGB, iw, ih, true);
+        {
+            juce::Graphics g (copied);
+            g.setOpacity (0.1f); // whatever the context held before, the bars are copied whole
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            sprites.paint (g, bar, c.S, c.selected);
+        }
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            qlui::NoteSprites::paintShapes (g, bar, c.S, c.selected, a1, a3);
+        }
+        // The rasteriser rounds a shape's anti-aliased rim a few levels differently with the
+        // shape's length, so a handful of rim pixels of the long picture differ a little.
+        int worst = 0, differing = 0;
+        for (int y = 0; y < ih; ++y)
+            for (int x = 0; x < iw; ++x)
+            {
+                const auto a = copied.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                          std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                worst = std::max (worst, d);
+                differing += d > 3;
+            }
+        EXPECT_LE (worst, 16) << "bar " << (&c - cases);
+        EXPECT_LE (differing, 12) << "bar " << (&c - cases);
+        EXPECT_GT (drawn.getPixelAt ((int) ((20.0f + c.width / 2.0f) * c.scale), (int) ((10.0f + c.B / 2.0f) * c.scale)).getAlpha(), 100);
+    }
+}
+
+TEST (NoteEditorPaint, BarsAreWholeAfterTheContour)
+{
+    // Two notes: the contour is stroked first, and the bars after it keep their full brightness.
+    PaintFixture f;
+    auto first = note (60, 2.0, 2.0, 1.0f), second = note (64, 20.0, 2.0, 1.0f);
+    first.selected = true;
+    f.p.session.tracks[0].clips[0] = clip (8, { first, second });
+    f.select (0, 0);
+    const auto picture = qltest::paintAt (f.view, 1.0f);
+    for (const auto& n : { first, second })
+    {
+        const float x = f.view.beatToX (n.start + n.length / 2.0);
+        const float y = f.view.rowToY (f.view.pitchToRow (n.pitch)) + f.view.rowHeight() / 2.0f;
+        EXPECT_GT (brightness (picture.getPixelAt ((int) x, (int) y)), 300) << n.pitch;
     }
 }
