@@ -105,9 +105,12 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::writeOnly);
         const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::writeOnly);
         const juce::Image::BitmapData* data[] = { &m0, &m1, &m2 };
+        std::vector<float> distance ((size_t) bw);
         for (int y = 0; y < bh; ++y)
         {
             const float* row = d2.data() + (size_t) y * (size_t) bw;
+            for (int x = 0; x < bw; ++x)
+                distance[(size_t) x] = std::sqrt (row[x]);
             for (int pass = 0; pass < 3; ++pass)
             {
                 auto* out = data[pass]->getLinePointer (y);
@@ -115,7 +118,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                 const float edge = halfWidths[pass] * s + 0.5f;
                 for (int x = 0; x < bw; ++x)
                 {
-                    const float cover = juce::jlimit (0.0f, 1.0f, edge - std::sqrt (row[x]));
+                    const float cover = juce::jlimit (0.0f, 1.0f, edge - distance[(size_t) x]);
                     out[x * stride] = (juce::uint8) (cover * 255.0f + 0.5f);
                 }
             }
@@ -330,7 +333,14 @@ void EditorView::paintCachedPicture (float w, float h, float s)
         else if (ctx->mode == 2)
             paintMixer (ig);
         else
-            paintRollNotes (ig); // over the lasting layer copied in
+        {
+            // Over the lasting layer copied in; nothing clips the picture, so the bars are
+            // blended straight into its pixels.
+            const juce::Image::BitmapData pixels (backgroundCache, juce::Image::BitmapData::readWrite);
+            noteSprites.drawInto (&pixels);
+            paintRollNotes (ig);
+            noteSprites.drawInto (nullptr);
+        }
     }
     else
     {
@@ -531,7 +541,7 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     // The bars are copied in from pictures made once per look, at the context's pixel scale,
     // in whole pixels: the context draws in pixels while they are painted.
     const float scale = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    noteSprites.setLook (theme.accent1, theme.accent3, B, scale);
+    noteSprites.setLook (theme.accent1, theme.accent2, theme.accent3, B, scale);
     {
         juce::Graphics::ScopedSaveState inPixels (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / scale));
@@ -574,19 +584,20 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     const float base = h - 32.0f;
     const auto stems = all ? NoteRange { 0, notes.size() } : search.starting (xToBeat (32.0f) - margin, xToBeat (w - 2.0f) + margin);
     notesVisited += stems.end - stems.begin;
-    for (size_t i = stems.begin; i < stems.end; ++i)
     {
-        const auto& n = notes[i];
-        const float x = beatToX (n.start) + 2.0f;
-        if (x < 34.0f || x > w)
-            continue;
-        const float top = base - 44.0f * n.velocity;
-        g.setGradientFill (juce::ColourGradient (n.selected ? juce::Colours::white : theme.accent3, 0.0f, top,
-                                                 alphaByte (theme.accent2, 26), 0.0f, base, false));
-        g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 44.0f * n.velocity));
-        g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+        // Copied in like the bars, from one picture per height and selection.
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        for (size_t i = stems.begin; i < stems.end; ++i)
+        {
+            const auto& n = notes[i];
+            const float x = beatToX (n.start) + 2.0f;
+            if (x < 34.0f || x > w)
+                continue;
+            noteSprites.paintStem (g, x, base, n.velocity, n.selected);
+        }
     }
-
 
     // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.
     drawText (g, "ZOOM", { w - 86.0f, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),

@@ -39,10 +39,44 @@ void NoteSprites::paintShapes (juce::Graphics& g, juce::Rectangle<float> bar, fl
     }
 }
 
-void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent3, float barHeight, float scale)
+void NoteSprites::paintStemShapes (juce::Graphics& g, float x, float base, float v, bool selected,
+                                   juce::Colour accent2, juce::Colour accent3)
 {
-    if (accent1 == a1 && accent3 == a3 && barHeight == B && scale == s)
+    const float top = base - 44.0f * v;
+    g.setGradientFill (juce::ColourGradient (selected ? juce::Colours::white : accent3, 0.0f, top,
+                                             accent2.withAlpha ((juce::uint8) 26), 0.0f, base, false));
+    g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 44.0f * v));
+    g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+}
+
+void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+{
+    g.setOpacity (1.0f);
+    const int height = std::max (0, juce::roundToInt (44.0f * velocity * s));
+    const float v = (float) height / (44.0f * s);
+    const int key = height * 2 + (selected ? 1 : 0);
+    auto it = stems.find (key);
+    if (it == stems.end())
+    {
+        // Drawn with its line 3 units from the left and its top 3 units from the top.
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil (6.0f * s) + 2 * pad,
+                             (int) std::ceil ((44.0f * v + 3.5f) * s) + 2 * pad, true, juce::SoftwareImageType());
+        {
+            juce::Graphics pg (picture);
+            pg.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
+            paintStemShapes (pg, 3.0f, 3.0f + 44.0f * v, v, selected, a2, a3);
+        }
+        it = stems.emplace (key, picture).first;
+    }
+    copy (g, it->second, juce::roundToInt ((x - 3.0f) * s) - pad, juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad);
+}
+
+void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent2, juce::Colour accent3, float barHeight, float scale)
+{
+    if (accent1 == a1 && accent2 == a2 && accent3 == a3 && barHeight == B && scale == s)
         return;
+    a2 = accent2;
+    stems.clear();
     a1 = accent1;
     a3 = accent3;
     B = barHeight;
@@ -93,6 +127,26 @@ const NoteSprites::Sprite& NoteSprites::spriteFor (int level, bool selected, int
     return sprites.emplace (key, draw (level, selected, widthPixels)).first->second;
 }
 
+void NoteSprites::copy (juce::Graphics& g, const juce::Image& picture, int x, int y) const
+{
+    if (target == nullptr)
+    {
+        g.drawImageAt (picture, x, y);
+        return;
+    }
+    // The same blend the renderer uses for a whole-pixel copy of a premultiplied picture.
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const int x0 = std::max (0, x), x1 = std::min (target->width, x + from.width);
+    const int y0 = std::max (0, y), y1 = std::min (target->height, y + from.height);
+    for (int py = y0; py < y1; ++py)
+    {
+        auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0, py));
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (x0 - x, py - y));
+        for (int px = x0; px < x1; ++px, ++out, ++in)
+            out->blend (*in);
+    }
+}
+
 void NoteSprites::paint (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected)
 {
     g.setOpacity (1.0f); // images are drawn at the context's opacity
@@ -103,21 +157,21 @@ void NoteSprites::paint (juce::Graphics& g, juce::Rectangle<float> bar, float br
 
     if (W < 2 * cap + 1)
     {
-        g.drawImageAt (spriteFor (level, selected, W).whole, x, y);
+        copy (g, spriteFor (level, selected, W).whole, x, y);
         return;
     }
     const auto& sp = spriteFor (level, selected, 0);
-    g.drawImageAt (sp.left, x, y);
+    copy (g, sp.left, x, y);
     int at = x + pad + cap;
     int rest = W - 2 * cap;
     for (; rest >= middleColumns; rest -= middleColumns, at += middleColumns)
-        g.drawImageAt (sp.middle[6], at, y);
+        copy (g, sp.middle[6], at, y);
     for (int k = 5; k >= 0; --k)
         if (rest & (1 << k))
         {
-            g.drawImageAt (sp.middle[k], at, y);
+            copy (g, sp.middle[k], at, y);
             at += 1 << k;
         }
-    g.drawImageAt (sp.right, at, y);
+    copy (g, sp.right, at, y);
 }
 } // namespace qlui

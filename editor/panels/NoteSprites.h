@@ -14,13 +14,23 @@ namespace qlui
 class NoteSprites
 {
 public:
-    // What every bar's pixels share: the two accents, the bar height B and the pixel scale.
+    // What every bar's pixels share: the accents, the bar height B and the pixel scale.
     // A change forgets every picture.
-    void setLook (juce::Colour accent1, juce::Colour accent3, float barHeight, float scale);
+    void setLook (juce::Colour accent1, juce::Colour accent2, juce::Colour accent3, float barHeight, float scale);
 
     // One bar (x, y, width, B in view units) at brightness S, into a context whose transform
     // is the pixel scale alone.
     void paint (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected);
+
+    // The velocity lane's stem of a note: its bar and dot over the base line at x, the height
+    // taken to the nearest pixel.
+    void paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected);
+    static void paintStemShapes (juce::Graphics& g, float x, float base, float velocity, bool selected,
+                                 juce::Colour accent2, juce::Colour accent3);
+
+    // While set, bars are blended straight into these pixels (the context's own image, with no
+    // clip but its bounds) instead of going through the context: far less work per bar.
+    void drawInto (const juce::Image::BitmapData* pixels) { target = pixels; }
 
     // The bar as shapes, the way the pictures are drawn.
     static void paintShapes (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected,
@@ -36,9 +46,12 @@ private:
         int cap = 0;                            // width of each end, in pixels
     };
     const Sprite& spriteFor (int level, bool selected, int widthPixels);
+    void copy (juce::Graphics& g, const juce::Image& picture, int x, int y) const;
+    const juce::Image::BitmapData* target = nullptr;
     Sprite draw (int level, bool selected, int widthPixels) const;
 
-    juce::Colour a1, a3;
+    juce::Colour a1, a2, a3;
+    std::unordered_map<int, juce::Image> stems; // by height in pixels and selection
     float B = 0.0f, s = 0.0f;
     int cap = 0, pad = 0;
     std::unordered_map<juce::uint64, Sprite> sprites;

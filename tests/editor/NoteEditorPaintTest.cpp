@@ -477,7 +477,7 @@ TEST (NoteEditorPaint, NoteBarPicturesMatchTheirShapes)
     for (const auto& c : cases)
     {
         qlui::NoteSprites sprites;
-        sprites.setLook (a1, a3, c.B, c.scale);
+        sprites.setLook (a1, juce::Colour (0xff8a2be2), a3, c.B, c.scale);
         const juce::Rectangle<float> bar (20.0f, 10.0f, c.width, c.B);
         const int iw = (int) ((c.width + 60.0f) * c.scale), ih = (int) ((c.B + 30.0f) * c.scale);
         juce::Image copied (juce::Image::ARGB, iw, ih, true), drawn (juce::Image::ARGB, iw, ih, true);
