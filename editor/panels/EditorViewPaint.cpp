@@ -69,8 +69,15 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     if (bw <= 0 || bh <= 0)
         return;
 
-    // Squared distance of every pixel centre to the nearest segment, up to the reach.
+    // Squared distance of every pixel centre to the nearest segment, up to the reach. Where
+    // it is within the innermost stroke's solid part every stroke covers the pixel whole, and
+    // nothing nearer changes its picture: tiles of such pixels are passed over by the segments
+    // that follow, which in a dense idea is nearly all of them.
     std::vector<float> d2 ((size_t) bw * (size_t) bh, reach * reach);
+    constexpr int tile = 8;
+    const int tilesX = (bw + tile - 1) / tile, tilesY = (bh + tile - 1) / tile;
+    std::vector<juce::uint8> solid ((size_t) tilesX * (size_t) tilesY, 0);
+    const float solidEdge = std::max (0.0f, 4.5f * s - 0.5f), solid2 = solidEdge * solidEdge;
     for (size_t i = 0; i + 1 < centres.size(); ++i)
     {
         const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
@@ -81,18 +88,36 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
         const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
         const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
-        for (int y = cy0; y < cy1; ++y)
-        {
-            const float py = (float) y + 0.5f - ay;
-            float* row = d2.data() + (size_t) y * (size_t) bw;
-            for (int x = cx0; x < cx1; ++x)
+        if (cx0 >= cx1 || cy0 >= cy1)
+            continue;
+        for (int ty = cy0 / tile; ty <= (cy1 - 1) / tile; ++ty)
+            for (int tx = cx0 / tile; tx <= (cx1 - 1) / tile; ++tx)
             {
-                const float px = (float) x + 0.5f - ax;
-                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
-                const float ex = px - t * dx, ey = py - t * dy;
-                row[x] = std::min (row[x], ex * ex + ey * ey);
+                auto& done = solid[(size_t) ty * (size_t) tilesX + (size_t) tx];
+                if (done != 0)
+                    continue;
+                const int tileX0 = tx * tile, tileY0 = ty * tile;
+                const int tileX1 = std::min (bw, tileX0 + tile), tileY1 = std::min (bh, tileY0 + tile);
+                float most = 0.0f;
+                for (int y = tileY0; y < tileY1; ++y)
+                {
+                    float* row = d2.data() + (size_t) y * (size_t) bw;
+                    if (y >= cy0 && y < cy1)
+                    {
+                        const float py = (float) y + 0.5f - ay;
+                        for (int x = std::max (tileX0, cx0); x < std::min (tileX1, cx1); ++x)
+                        {
+                            const float px = (float) x + 0.5f - ax;
+                            const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+                            const float ex = px - t * dx, ey = py - t * dy;
+                            row[x] = std::min (row[x], ex * ex + ey * ey);
+                        }
+                    }
+                    for (int x = tileX0; x < tileX1; ++x)
+                        most = std::max (most, row[x]);
+                }
+                done = most <= solid2 ? 1 : 0;
             }
-        }
     }
 
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
