@@ -51,7 +51,7 @@ public:
     };
     std::array<PreviewPicture, (size_t) (ql::kNumTracks * ql::kNumIdeas)> previewPictures;
     int previewRenders = 0;
-    static constexpr size_t notesForPicture = 4000; // previews of more notes are kept as pictures
+    size_t notesForPicture = 4000; // previews of more notes are kept as pictures
 
     static juce::PopupMenu buildCellMenu (const QueldProcessor&, int track, int idea);
     std::function<void (int)> onCellMenuResult (int track, int idea);

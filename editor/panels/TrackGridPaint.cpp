@@ -219,10 +219,13 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
                                          (double) theme.accent2.getARGB(), (double) theme.accent3.getARGB() };
             if (picture.image.isNull() || picture.inputs != inputs)
             {
-                picture.image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (118.0f * scale)),
-                                             std::max (1, juce::roundToInt (28.0f * scale)), true);
+                // Drawn at the cell's place within its pixels, so the copy lands where the
+                // shapes would have.
+                picture.image = juce::Image (juce::Image::ARGB, (int) std::ceil (118.0f * scale) + 2,
+                                             (int) std::ceil (28.0f * scale) + 2, true);
                 juce::Graphics pg (picture.image);
-                pg.addTransform (juce::AffineTransform::translation (-x, -y).scaled (scale));
+                pg.addTransform (juce::AffineTransform::translation (-x, -y).scaled (scale)
+                                     .translated (x * scale - std::floor (x * scale), y * scale - std::floor (y * scale)));
                 paintNotes (pg);
                 picture.inputs = std::move (inputs);
                 ++previewRenders;
@@ -231,7 +234,7 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
             g.addTransform (juce::AffineTransform::scale (1.0f / scale));
             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
             g.setOpacity (1.0f);
-            g.drawImageAt (picture.image, juce::roundToInt (x * scale), juce::roundToInt (y * scale));
+            g.drawImageAt (picture.image, (int) std::floor (x * scale), (int) std::floor (y * scale));
         }
 
         if (j == track.act && p->playing.load() && ! track.mute)

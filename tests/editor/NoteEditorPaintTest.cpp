@@ -376,7 +376,9 @@ TEST (NoteEditorPaint, SearchFindsEveryNoteThatReachesTheWindow)
         {
             const bool reaches = notes[i].start <= to && notes[i].start + notes[i].length >= from;
             if (reaches)
+            {
                 EXPECT_TRUE (i >= range.begin && i < range.end) << "list " << list << ", note " << i;
+            }
         }
     }
     EXPECT_EQ (qlui::notesReaching ({}, 0.0, 4.0).end, 0u);
@@ -524,5 +526,53 @@ TEST (NoteEditorPaint, BarsAreWholeAfterTheContour)
         const float x = f.view.beatToX (n.start + n.length / 2.0);
         const float y = f.view.rowToY (f.view.pitchToRow (n.pitch)) + f.view.rowHeight() / 2.0f;
         EXPECT_GT (brightness (picture.getPixelAt ((int) x, (int) y)), 300) << n.pitch;
+    }
+}
+
+TEST (TrackGridPaint, PreviewsOfHugeIdeasAreKeptAsPictures)
+{
+    // A drum, a melodic and an audio-edited idea of 20,000 notes: each preview is drawn once,
+    // kept while the transport plays, drawn again after an edit, and looks as painted directly.
+    PaintFixture f;
+    std::vector<ql::Note> notes;
+    for (int i = 0; i < 20000; ++i)
+        notes.push_back (note (36 + (i * 7) % 30, i * 32.0 / 20000.0, 0.2, 0.3f + 0.7f * (float) (i % 11) / 10.0f));
+    f.p.session.tracks[0].clips[1] = clip (8, notes);
+    f.p.session.tracks[2].clips[0] = clip (8, notes);
+    f.p.session.tracks[4].clips[2] = clip (8, notes);
+    f.p.session.tracks[4].clips[2].edit.aon = true;
+    f.select (5, 0);
+    f.p.playing = true;
+    for (const float scale : { 1.0f, 0.8f })
+    {
+        f.grid.previewRenders = 0;
+        f.grid.notesForPicture = 4000;
+        f.p.beatPosition = 3.0;
+        const auto kept = qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 3);
+        f.p.beatPosition = 9.0;
+        qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 3);
+        f.p.changeCounter.fetch_add (1);
+        f.p.beatPosition = 3.0;
+        qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 6);
+
+        f.grid.notesForPicture = 1000000;
+        const auto direct = qltest::paintAt (f.grid, scale);
+        int worst = 0, differing = 0;
+        for (int y = 0; y < direct.getHeight(); ++y)
+            for (int x = 0; x < direct.getWidth(); ++x)
+            {
+                const auto a = kept.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()) });
+                worst = std::max (worst, d);
+                differing += d > 3;
+            }
+        EXPECT_LE (worst, 24) << scale;
+        EXPECT_LT (differing, 200) << scale;
+        if (scale == 1.0f)
+            qltest::writePng (kept, "trackgrid-huge-ideas.png");
     }
 }
