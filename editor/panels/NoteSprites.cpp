@@ -66,9 +66,38 @@ void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float veloc
             pg.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
             paintStemShapes (pg, 3.0f, 3.0f + 44.0f * v, v, selected, a2, a3);
         }
-        it = stems.emplace (key, picture).first;
+        Stem stem { picture, {} };
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+        for (int py = 0; py < data.height; ++py)
+        {
+            int first = data.width, last = 0;
+            for (int px = 0; px < data.width; ++px)
+                if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (px, py))->getAlpha() != 0)
+                {
+                    first = std::min (first, px);
+                    last = px + 1;
+                }
+            stem.lines.push_back ({ first, std::max (first, last) });
+        }
+        it = stems.emplace (key, std::move (stem)).first;
     }
-    copy (g, it->second, juce::roundToInt ((x - 3.0f) * s) - pad, juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad);
+    const int x0 = juce::roundToInt ((x - 3.0f) * s) - pad, y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    if (target == nullptr)
+    {
+        copy (g, it->second.picture, x0, y0);
+        return;
+    }
+    // Only the lines' non-empty runs: blending an empty pixel leaves it as it is.
+    const juce::Image::BitmapData from (it->second.picture, juce::Image::BitmapData::readOnly);
+    for (int py = std::max (0, -y0); py < from.height && py + y0 < target->height; ++py)
+    {
+        const auto [first, last] = it->second.lines[(size_t) py];
+        const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
+        for (int px = a; px < b; ++px, ++out, ++in)
+            out->blend (*in);
+    }
 }
 
 void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent2, juce::Colour accent3, float barHeight, float scale)

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qlui
 {
@@ -51,7 +53,14 @@ private:
     Sprite draw (int level, bool selected, int widthPixels) const;
 
     juce::Colour a1, a2, a3;
-    std::unordered_map<int, juce::Image> stems; // by height in pixels and selection
+    // A stem's picture, with the run of its columns that are not empty on each line: most of
+    // the picture around the thin bar is, and a dense lane copies thousands of them.
+    struct Stem
+    {
+        juce::Image picture;
+        std::vector<std::pair<int, int>> lines;
+    };
+    std::unordered_map<int, Stem> stems; // by height in pixels and selection
     float B = 0.0f, s = 0.0f;
     int cap = 0, pad = 0;
     std::unordered_map<juce::uint64, Sprite> sprites;
