@@ -98,25 +98,27 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                     continue;
                 const int tileX0 = tx * tile, tileY0 = ty * tile;
                 const int tileX1 = std::min (bw, tileX0 + tile), tileY1 = std::min (bh, tileY0 + tile);
+                const int xa = std::max (tileX0, cx0), xb = std::min (tileX1, cx1);
+                const int ya = std::max (tileY0, cy0), yb = std::min (tileY1, cy1);
+                // A tile is found solid when a segment's reach covers it whole; the largest
+                // distance left in it is taken on the way.
                 float most = 0.0f;
-                for (int y = tileY0; y < tileY1; ++y)
+                for (int y = ya; y < yb; ++y)
                 {
                     float* row = d2.data() + (size_t) y * (size_t) bw;
-                    if (y >= cy0 && y < cy1)
+                    const float py = (float) y + 0.5f - ay;
+                    for (int x = xa; x < xb; ++x)
                     {
-                        const float py = (float) y + 0.5f - ay;
-                        for (int x = std::max (tileX0, cx0); x < std::min (tileX1, cx1); ++x)
-                        {
-                            const float px = (float) x + 0.5f - ax;
-                            const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
-                            const float ex = px - t * dx, ey = py - t * dy;
-                            row[x] = std::min (row[x], ex * ex + ey * ey);
-                        }
+                        const float px = (float) x + 0.5f - ax;
+                        const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+                        const float ex = px - t * dx, ey = py - t * dy;
+                        const float d = std::min (row[x], ex * ex + ey * ey);
+                        row[x] = d;
+                        most = std::max (most, d);
                     }
-                    for (int x = tileX0; x < tileX1; ++x)
-                        most = std::max (most, row[x]);
                 }
-                done = most <= solid2 ? 1 : 0;
+                const bool whole = xa == tileX0 && xb == tileX1 && ya == tileY0 && yb == tileY1;
+                done = whole && most <= solid2 ? 1 : 0;
             }
     }
 
