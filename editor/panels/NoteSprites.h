@@ -11,8 +11,9 @@ namespace qlui
 // The piano roll's note bars as pictures: each look of bar (brightness, selection, width in
 // pixels) is drawn once, at the pixel scale it is shown at, and then copied in pixel for pixel
 // at the nearest whole pixel. Bars wider than twice their rounded ends are put together from
-// the two ends and copies of the middle, which is the same in every column. Drawn shapes and
-// the copies match within a level or two, at most half a pixel apart.
+// the two ends and copies of the middle, which is the same in every column. The copies match
+// the shapes drawn in place within a few levels (a handful of rim pixels a little more), at
+// most half a pixel apart.
 class NoteSprites
 {
 public:
