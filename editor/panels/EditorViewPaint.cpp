@@ -122,47 +122,43 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
             }
     }
 
+    // The three strokes are one colour at three opacities, so laid over each other they are
+    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3): one mask and
+    // one fill instead of three.
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
     const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-    juce::Image masks[3];
-    for (auto& m : masks)
-        m = juce::Image (juce::Image::SingleChannel, bw, bh, false);
+    juce::Image mask (juce::Image::SingleChannel, bw, bh, false);
     {
-        const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData* data[] = { &m0, &m1, &m2 };
-        std::vector<float> distance ((size_t) bw);
+        const juce::Image::BitmapData data (mask, juce::Image::BitmapData::writeOnly);
+        float edges[3];
+        for (int pass = 0; pass < 3; ++pass)
+            edges[pass] = halfWidths[pass] * s + 0.5f;
         for (int y = 0; y < bh; ++y)
         {
             const float* row = d2.data() + (size_t) y * (size_t) bw;
+            auto* out = data.getLinePointer (y);
+            const int stride = data.pixelStride;
             for (int x = 0; x < bw; ++x)
-                distance[(size_t) x] = std::sqrt (row[x]);
-            for (int pass = 0; pass < 3; ++pass)
             {
-                auto* out = data[pass]->getLinePointer (y);
-                const int stride = data[pass]->pixelStride;
-                const float edge = halfWidths[pass] * s + 0.5f;
-                for (int x = 0; x < bw; ++x)
+                const float d = std::sqrt (row[x]);
+                float clear = 1.0f;
+                for (int pass = 0; pass < 3; ++pass)
                 {
-                    const float cover = juce::jlimit (0.0f, 1.0f, edge - distance[(size_t) x]);
-                    out[x * stride] = (juce::uint8) (cover * 255.0f + 0.5f);
+                    // Each stroke's 8-bit coverage, as its own mask would have held it.
+                    const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
+                    clear *= 1.0f - opacities[pass] * cover;
                 }
+                out[x * stride] = (juce::uint8) ((1.0f - clear) * 255.0f + 0.5f);
             }
         }
     }
 
     const auto toView = juce::AffineTransform::translation ((float) bx0, (float) by0).scaled (1.0f / s);
     const auto area = juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s));
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (masks[pass], toView);
-        juce::FillType fill (grad);
-        fill.setOpacity (opacities[pass]);
-        g.setFillType (fill);
-        g.fillRect (area);
-    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (mask, toView);
+    g.setFillType (juce::FillType (grad));
+    g.fillRect (area);
 }
 }
 
