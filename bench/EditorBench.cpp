@@ -513,6 +513,118 @@ void tileOn2000Notes (Rig& rig)
 }
 } // namespace
 // --- end audio slice editor, mixer and tool bar ---
+//==============================================================================
+// The largest session the reader takes: a file just under its 64 MiB limit, ideas of about
+// 178,000 notes. Loaded as the sessions menu loads it, then the piano roll driven on it: a
+// wheel step, a ZOOM click and a change of editor mode, each with its repaint (target: 100 ms).
+#include "engine/SessionTree.h"
+
+namespace
+{
+void largeSession (Rig& rig)
+{
+    auto& face = rig.face();
+    auto& p = rig.processor;
+    face.setWideLayout (true);
+    face.ui.mode = 0;
+
+    // 178,000 notes over the idea's 8 bars, every pitch, sorted by start as the editor leaves them.
+    ql::Session big;
+    juce::Random r (23);
+    std::vector<ql::Note> notes;
+    constexpr int perIdea = 178000;
+    for (int i = 0; i < perIdea; ++i)
+    {
+        ql::Note n {};
+        n.pitch = r.nextInt (128);
+        n.start = (double) i * 32.0 / perIdea;
+        n.length = 0.1 + 0.5 * r.nextDouble();
+        n.velocity = 0.2f + 0.8f * r.nextFloat();
+        notes.push_back (n);
+    }
+    const auto oneIdea = ql::notesToText (notes).getNumBytesAsUTF8();
+    const int ideas = juce::jlimit (1, ql::kNumTracks * ql::kNumIdeas, (int) ((62u << 20) / std::max<size_t> (oneIdea, 1)));
+    for (int k = 0; k < ideas; ++k)
+    {
+        auto& c = big.tracks[(size_t) (k / ql::kNumIdeas)].clips[(size_t) (k % ql::kNumIdeas)];
+        c.used = true;
+        c.bars = 8;
+        c.notes = notes;
+    }
+    big.sel = 0;
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("queld-bench-large.queld");
+    file.deleteFile();
+    {
+        const auto xml = ql::sessionToValueTree (big).createXml();
+        xml->writeTo (file);
+    }
+    big = ql::Session();
+
+    juce::Image image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
+    auto t0 = Clock::now();
+    const bool loaded = p.loadSessionFile (file);
+    const double read = millisSince (t0);
+    face.refresh();
+    paintFace (face, image);
+    const double firstPaint = millisSince (t0) - read;
+    std::printf ("large session (%.1f MiB, %d ideas of %d notes): %s, read %.0f ms, first face paint %.0f ms (target < 100 ms)\n",
+                 (double) file.getSize() / (1024.0 * 1024.0), ideas, perIdea, loaded ? "loaded" : "NOT LOADED", read, firstPaint);
+    dumpPicture (image, "large-session-face");
+
+    auto& view = face.editorView;
+    juce::Image viewImage (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto viewEvent = [&] (juce::Point<float> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &view, &view, now, at, now, 1, false);
+    };
+    const juce::Point<float> middle ((float) view.getWidth() / 2.0f, 100.0f);
+
+    std::vector<double> wheel, zoom, mode;
+    for (int i = 0; i < 8; ++i)
+    {
+        t0 = Clock::now();
+        const juce::MouseWheelDetails step { 0.0f, i % 2 == 0 ? -1.0f : 1.0f, false, false, false };
+        view.mouseWheelMove (viewEvent (middle), step);
+        paintView (view, viewImage);
+        wheel.push_back (millisSince (t0));
+
+        t0 = Clock::now();
+        const juce::Point<float> bar ((float) view.getWidth() - 86.0f + (i % 2 == 0 ? 70.0f : 10.0f), (float) view.getHeight() - 16.0f);
+        view.mouseDown (viewEvent (bar));
+        view.mouseUp (viewEvent (bar));
+        paintView (view, viewImage);
+        zoom.push_back (millisSince (t0));
+    }
+    dumpPicture (viewImage, "large-session-roll");
+    for (int i = 0; i < 4; ++i)
+    {
+        // The audio view and back, by the editor's mode tab, each with the face painted.
+        for (const int m : { 1, 0 })
+        {
+            face.ui.mode = m;
+            t0 = Clock::now();
+            face.refresh();
+            paintFace (face, image);
+            if (m == 0)
+                mode.push_back (millisSince (t0));
+        }
+    }
+    std::sort (wheel.begin(), wheel.end());
+    std::sort (zoom.begin(), zoom.end());
+    std::sort (mode.begin(), mode.end());
+    std::printf ("large session, piano roll:  wheel step median %.1f ms (max %.1f), ZOOM click median %.1f ms (max %.1f), "
+                 "back to the piano roll median %.1f ms (max %.1f) (target < 100 ms)\n",
+                 median (wheel), wheel.back(), median (zoom), zoom.back(), median (mode), mode.back());
+
+    p.loadDemoSession (0);
+    face.refresh();
+    file.deleteFile();
+}
+} // namespace
+// --- end large session ---
 void pressToPaintedFace (Rig& rig);
 
 int main()
@@ -538,12 +650,13 @@ int main()
             { "mixer meters", mixerMeters },
             { "tile on 2000 notes", tileOn2000Notes },
             { "press to painted face", pressToPaintedFace },
+            { "large session", largeSession },
         };
+        // QUELD_BENCH_CASE names one case to run alone.
+        const char* only = std::getenv ("QUELD_BENCH_CASE");
         for (const auto& [name, run] : cases)
-        {
-            juce::ignoreUnused (name);
-            run (rig);
-        }
+            if (only == nullptr || juce::String (only) == name)
+                run (rig);
     }
 #ifndef _WIN32
     juce::File (juce::String (pattern)).deleteRecursively();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "editor/panels/NoteSprites.h"
 #include "engine/Session.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -129,6 +130,13 @@ public:
     juce::Image frameImage;
     juce::int64 frameImageId = -1;
     int cacheRedraws = 0; // how often the cached picture was drawn (it keeps its memory)
+    // The piano roll paints only the notes a search over their starts finds near the picture;
+    // off, every note is tried (the same picture, for comparison). The counts are those of the
+    // last picture: notes looked at (by the contour, the bars and the velocity lane together)
+    // and note bars drawn.
+    bool searchVisibleNotes = true;
+    NoteSprites noteSprites; // the note bars' pictures
+    size_t notesVisited = 0, notesDrawn = 0;
     std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 
     // --- audio slice editor and mixer ---

@@ -1,6 +1,7 @@
 // The note editor's painting: the cached frame every mode shares, the piano roll and drum grid,
 // and the strip under the grid with the chords and the ZOOM bar.
 #include "editor/panels/EditorView.h"
+#include "editor/panels/VisibleNotes.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
@@ -48,7 +49,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
 {
     if (centres.size() < 2)
         return;
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto clip = g.getClipBounds();
     const float reach = 15.0f * s + 0.5f; // no stroke covers a pixel centre this far from the line
 
@@ -68,8 +69,15 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     if (bw <= 0 || bh <= 0)
         return;
 
-    // Squared distance of every pixel centre to the nearest segment, up to the reach.
+    // Squared distance of every pixel centre to the nearest segment, up to the reach. Where
+    // it is within the innermost stroke's solid part every stroke covers the pixel whole, and
+    // nothing nearer changes its picture: tiles of such pixels are passed over by the segments
+    // that follow, which in a dense idea is nearly all of them.
     std::vector<float> d2 ((size_t) bw * (size_t) bh, reach * reach);
+    constexpr int tile = 8;
+    const int tilesX = (bw + tile - 1) / tile, tilesY = (bh + tile - 1) / tile;
+    std::vector<juce::uint8> solid ((size_t) tilesX * (size_t) tilesY, 0);
+    const float solidEdge = std::max (0.0f, 4.5f * s - 0.5f), solid2 = solidEdge * solidEdge;
     for (size_t i = 0; i + 1 < centres.size(); ++i)
     {
         const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
@@ -80,58 +88,77 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
         const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
         const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
-        for (int y = cy0; y < cy1; ++y)
-        {
-            const float py = (float) y + 0.5f - ay;
-            float* row = d2.data() + (size_t) y * (size_t) bw;
-            for (int x = cx0; x < cx1; ++x)
+        if (cx0 >= cx1 || cy0 >= cy1)
+            continue;
+        for (int ty = cy0 / tile; ty <= (cy1 - 1) / tile; ++ty)
+            for (int tx = cx0 / tile; tx <= (cx1 - 1) / tile; ++tx)
             {
-                const float px = (float) x + 0.5f - ax;
-                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
-                const float ex = px - t * dx, ey = py - t * dy;
-                row[x] = std::min (row[x], ex * ex + ey * ey);
+                auto& done = solid[(size_t) ty * (size_t) tilesX + (size_t) tx];
+                if (done != 0)
+                    continue;
+                const int tileX0 = tx * tile, tileY0 = ty * tile;
+                const int tileX1 = std::min (bw, tileX0 + tile), tileY1 = std::min (bh, tileY0 + tile);
+                const int xa = std::max (tileX0, cx0), xb = std::min (tileX1, cx1);
+                const int ya = std::max (tileY0, cy0), yb = std::min (tileY1, cy1);
+                // A tile is found solid when a segment's reach covers it whole; the largest
+                // distance left in it is taken on the way.
+                float most = 0.0f;
+                for (int y = ya; y < yb; ++y)
+                {
+                    float* row = d2.data() + (size_t) y * (size_t) bw;
+                    const float py = (float) y + 0.5f - ay;
+                    for (int x = xa; x < xb; ++x)
+                    {
+                        const float px = (float) x + 0.5f - ax;
+                        const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+                        const float ex = px - t * dx, ey = py - t * dy;
+                        const float d = std::min (row[x], ex * ex + ey * ey);
+                        row[x] = d;
+                        most = std::max (most, d);
+                    }
+                }
+                const bool whole = xa == tileX0 && xb == tileX1 && ya == tileY0 && yb == tileY1;
+                done = whole && most <= solid2 ? 1 : 0;
             }
-        }
     }
 
+    // The three strokes are one colour at three opacities, so laid over each other they are
+    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3): one mask and
+    // one fill instead of three.
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
     const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-    juce::Image masks[3];
-    for (auto& m : masks)
-        m = juce::Image (juce::Image::SingleChannel, bw, bh, false);
+    juce::Image mask (juce::Image::SingleChannel, bw, bh, false);
     {
-        const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData* data[] = { &m0, &m1, &m2 };
+        const juce::Image::BitmapData data (mask, juce::Image::BitmapData::writeOnly);
+        float edges[3];
+        for (int pass = 0; pass < 3; ++pass)
+            edges[pass] = halfWidths[pass] * s + 0.5f;
         for (int y = 0; y < bh; ++y)
         {
             const float* row = d2.data() + (size_t) y * (size_t) bw;
-            for (int pass = 0; pass < 3; ++pass)
+            auto* out = data.getLinePointer (y);
+            const int stride = data.pixelStride;
+            for (int x = 0; x < bw; ++x)
             {
-                auto* out = data[pass]->getLinePointer (y);
-                const int stride = data[pass]->pixelStride;
-                const float edge = halfWidths[pass] * s + 0.5f;
-                for (int x = 0; x < bw; ++x)
+                const float d = std::sqrt (row[x]);
+                float clear = 1.0f;
+                for (int pass = 0; pass < 3; ++pass)
                 {
-                    const float cover = juce::jlimit (0.0f, 1.0f, edge - std::sqrt (row[x]));
-                    out[x * stride] = (juce::uint8) (cover * 255.0f + 0.5f);
+                    // Each stroke's 8-bit coverage, as its own mask would have held it.
+                    const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
+                    clear *= 1.0f - opacities[pass] * cover;
                 }
+                out[x * stride] = (juce::uint8) ((1.0f - clear) * 255.0f + 0.5f);
             }
         }
     }
 
     const auto toView = juce::AffineTransform::translation ((float) bx0, (float) by0).scaled (1.0f / s);
     const auto area = juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s));
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (masks[pass], toView);
-        juce::FillType fill (grad);
-        fill.setOpacity (opacities[pass]);
-        g.setFillType (fill);
-        g.fillRect (area);
-    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (mask, toView);
+    g.setFillType (juce::FillType (grad));
+    g.fillRect (area);
 }
 }
 
@@ -187,7 +214,8 @@ void EditorView::paint (juce::Graphics& g)
     const auto& clip = currentClip (*p);
 
     const juce::int64 k = computeCacheKey();
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // The picture is kept at the pixel size it is shown at, so it is copied without resampling.
+    const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     if (backgroundCache.isNull() || k != cacheKey || std::abs (s - cacheScale) > 0.01f)
     {
@@ -262,7 +290,14 @@ void EditorView::paint (juce::Graphics& g)
         cacheScale = s;
     }
 
-    g.drawImage (backgroundCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
+    {
+        // In pixels, at the nearest whole pixel: a copy, not a resampled drawing.
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / s));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setColour (juce::Colours::black); // images are drawn at the colour's opacity: whole
+        g.drawImageAt (backgroundCache, 0, 0);
+    }
 
     if (ctx->mode != 2 && clip.used && p->playing.load())
     {
@@ -321,7 +356,14 @@ void EditorView::paintCachedPicture (float w, float h, float s)
         else if (ctx->mode == 2)
             paintMixer (ig);
         else
-            paintRollNotes (ig); // over the lasting layer copied in
+        {
+            // Over the lasting layer copied in; nothing clips the picture, so the bars are
+            // blended straight into its pixels.
+            const juce::Image::BitmapData pixels (backgroundCache, juce::Image::BitmapData::readWrite);
+            noteSprites.drawInto (&pixels);
+            paintRollNotes (ig);
+            noteSprites.drawInto (nullptr);
+        }
     }
     else
     {
@@ -469,57 +511,93 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     const bool drums = isDrumTrack();
     const float R = rowHeight();
 
-    // 3. The melodic contour behind the notes.
+    // Only the notes that reach into the picture are painted. A beat's width of margin on
+    // each side covers rounding; every note is still tested against the view on its own.
+    const NoteSearch search (notes);
+    const double margin = visibleBeatsNow() / std::max (1.0, (double) w - 38.0);
+    const bool all = ! searchVisibleNotes;
+    notesVisited = 0;
+    notesDrawn = 0;
+
+    // 3. The melodic contour behind the notes. Its strokes reach 15 pixels from the line, so
+    // the segments between centres beyond that on either side of the picture show nothing; the
+    // nearest centre outside on each side is kept, for the segment that crosses in.
     if (! drums && notes.size() >= 2)
     {
-        std::vector<juce::Point<float>> centres;
-        centres.reserve (notes.size());
+        const auto range = all ? NoteRange { 0, notes.size() }
+                               : search.centred (xToBeat (-16.0f) - margin, xToBeat (w + 16.0f) + margin);
+        notesVisited += range.end - range.begin;
+        size_t inWindow = 0;
         for (const auto& n : notes)
+            inWindow += pitchToRow (n.pitch) >= 0 ? 1u : 0u;
+
+        std::vector<juce::Point<float>> centres;
+        centres.reserve (range.end - range.begin + 2);
+        auto centreOf = [&] (size_t i, int row)
         {
-            const int row = pitchToRow (n.pitch);
-            if (row >= 0)
-                centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
-        }
+            const auto& n = notes[i];
+            centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
+        };
+        for (size_t i = range.begin; i-- > 0;)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+            {
+                centreOf (i, row);
+                break;
+            }
+        for (size_t i = range.begin; i < range.end; ++i)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+                centreOf (i, row);
+        for (size_t i = range.end; i < notes.size(); ++i)
+            if (const int row = pitchToRow (notes[i].pitch); row >= 0)
+            {
+                centreOf (i, row);
+                break;
+            }
         juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
         grad.addColour (0.5, theme.accent1);
-        paintContour (g, centres, grad, centres.size() > denseContour);
+        // The way of stroking follows the whole idea's count, so scrolling never changes it.
+        paintContour (g, centres, grad, inWindow > denseContour);
     }
 
     // 4. The notes.
     const float B = std::min (R - 3.0f, 13.0f);
-    const float c = B / 2.0f;
-    for (const auto& n : notes)
+    // The bars are copied in from pictures made once per look, at the context's pixel scale,
+    // in whole pixels: the context draws in pixels while they are painted.
+    const float scale = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    noteSprites.setLook (theme.accent1, theme.accent2, theme.accent3, B, scale);
     {
-        const int row = pitchToRow (n.pitch);
-        if (row < 0)
-            continue;
-        const float left = beatToX (n.start);
-        const float x1 = beatToX (n.start + n.length);
-        if (x1 < 34.0f || left > w)
-            continue;
-
-        const float x0 = std::max (left, 34.0f);
-        const float y = rowToY (row) + (R - B) / 2.0f;
-        const float width = std::max (x1 - x0 - 1.0f, 3.0f);
-        const juce::Rectangle<float> bar (x0 + 0.5f, y, width, B);
-        const float S = 0.45f + 0.55f * n.velocity;
-
-        const auto G = n.selected ? juce::Colours::white : theme.accent1;
-        const auto T = n.selected ? juce::Colours::white : theme.accent3;
-        const auto U = n.selected ? theme.accent3 : theme.accent1;
-
-        g.setColour (alphaOf (G, 0.18f * S));
-        g.fillRoundedRectangle (bar.expanded (4.0f), c + 4.0f);
-        g.setColour (alphaOf (G, 0.28f * S));
-        g.fillRoundedRectangle (bar.expanded (2.0f), c + 2.0f);
-        g.setGradientFill (juce::ColourGradient (alphaOf (T, S), 0.0f, bar.getY(), alphaOf (U, S), 0.0f, bar.getBottom(), false));
-        g.fillRoundedRectangle (bar, 0.42f * B);
-        g.setColour (alphaOf (juce::Colours::white, 0.7f * S));
-        g.fillRect (juce::Rectangle<float> (bar.getX() + 3.0f, y + 2.0f, std::max (width - 6.0f, 0.0f), 1.2f));
-        if (n.selected)
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        auto paintBar = [&] (const ql::Note& n)
         {
-            g.setColour (juce::Colours::white);
-            g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
+            const int row = pitchToRow (n.pitch);
+            if (row < 0)
+                return;
+            const float left = beatToX (n.start);
+            const float x1 = beatToX (n.start + n.length);
+            if (x1 < 34.0f || left > w)
+                return;
+
+            ++notesDrawn;
+            const float x0 = std::max (left, 34.0f);
+            const float y = rowToY (row) + (R - B) / 2.0f;
+            const float width = std::max (x1 - x0 - 1.0f, 3.0f);
+            noteSprites.paint (g, { x0 + 0.5f, y, width, B }, 0.45f + 0.55f * n.velocity, n.selected);
+        };
+        if (all)
+        {
+            notesVisited += notes.size();
+            for (const auto& n : notes)
+                paintBar (n);
+        }
+        else
+        {
+            search.forEachReaching (xToBeat (34.0f) - margin, xToBeat (w) + margin, [&] (size_t i)
+            {
+                ++notesVisited;
+                paintBar (notes[i]);
+            });
         }
     }
 
@@ -527,18 +605,22 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     drawText (g, "VEL", { 4.0f, h - 76.0f, 30.0f, 14.0f }, 8.0f, 1, juce::Colour (0x59ffffff),
               juce::Justification::centredLeft, 0.0f);
     const float base = h - 32.0f;
-    for (const auto& n : notes)
+    const auto stems = all ? NoteRange { 0, notes.size() } : search.starting (xToBeat (32.0f) - margin, xToBeat (w - 2.0f) + margin);
+    notesVisited += stems.end - stems.begin;
     {
-        const float x = beatToX (n.start) + 2.0f;
-        if (x < 34.0f || x > w)
-            continue;
-        const float top = base - 44.0f * n.velocity;
-        g.setGradientFill (juce::ColourGradient (n.selected ? juce::Colours::white : theme.accent3, 0.0f, top,
-                                                 alphaByte (theme.accent2, 26), 0.0f, base, false));
-        g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 44.0f * n.velocity));
-        g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+        // Copied in like the bars, from one picture per height and selection.
+        juce::Graphics::ScopedSaveState inPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        for (size_t i = stems.begin; i < stems.end; ++i)
+        {
+            const auto& n = notes[i];
+            const float x = beatToX (n.start) + 2.0f;
+            if (x < 34.0f || x > w)
+                continue;
+            noteSprites.paintStem (g, x, base, n.velocity, n.selected);
+        }
     }
-
 
     // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.
     drawText (g, "ZOOM", { w - 86.0f, h - 37.0f, 78.0f, 12.0f }, 7.0f, 1, juce::Colour (0x4dffffff),

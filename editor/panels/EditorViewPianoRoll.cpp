@@ -543,11 +543,12 @@ bool EditorView::keyPressed (const juce::KeyPress& key)
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
         const int step = (code == juce::KeyPress::upKey ? 1 : -1) * (mods.isShiftDown() ? 12 : 1);
+        // Each note is clamped on its own, as the tool bar's transposition does: a note at the
+        // edge stays there while the others move.
         const bool selectedOnly = anySelected (workNotes);
-        const int delta = transposeDelta (workNotes, selectedOnly, step);
         for (auto& n : workNotes)
             if (! selectedOnly || n.selected)
-                n.pitch = juce::jlimit (0, 127, n.pitch + delta);
+                n.pitch = juce::jlimit (0, 127, n.pitch + step);
         commitNotes (true);
         return true;
     }

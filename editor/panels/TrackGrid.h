@@ -5,7 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 class QueldProcessor;
 
@@ -38,6 +40,18 @@ public:
     static int rowAt (float y);
     static Hit elementAt (juce::Point<float> p);
     void paintCell (juce::Graphics&, int track, int idea);
+
+    // The note previews of very large ideas, kept as pictures at the shown pixel size and
+    // drawn again only when the idea, the look or the scale changes: painting every one of
+    // their notes at each playing tick would stall the window.
+    struct PreviewPicture
+    {
+        juce::Image image;
+        std::vector<double> inputs;
+    };
+    std::array<PreviewPicture, (size_t) (ql::kNumTracks * ql::kNumIdeas)> previewPictures;
+    int previewRenders = 0;
+    size_t notesForPicture = 4000; // previews of more notes are kept as pictures
 
     static juce::PopupMenu buildCellMenu (const QueldProcessor&, int track, int idea);
     std::function<void (int)> onCellMenuResult (int track, int idea);

@@ -1,5 +1,6 @@
 // The track grid's painting: cards, idea cells with their note previews, drag tiles, mute and solo.
 #include "editor/panels/TrackGrid.h"
+#include "editor/panels/VisibleNotes.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
@@ -143,63 +144,107 @@ void TrackGrid::paintCell (juce::Graphics& g, int t, int j)
     const double L = clip.bars * 4.0;
     if (L > 0.0)
     {
-        if (t == 2)
+        auto paintNotes = [&] (juce::Graphics& ng)
         {
-            for (const auto& n : clip.notes)
+            // Only the notes that reach into the cell are painted (with a few pixels of margin).
+            const NoteSearch search (clip.notes);
+            const double pixel = L / 110.0;
+            if (t == 2)
             {
-                const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
-                const float a = juce::jlimit (0.0f, 1.0f, n.velocity * 0.6f + 0.4f);
-                if (n.pitch == 36)
+                const auto shown = search.starting (-7.0 * pixel, 116.0 * pixel);
+                for (size_t i = shown.begin; i < shown.end; ++i)
                 {
-                    g.setColour (theme.accent1.withAlpha (a));
-                    g.fillRect (juce::Rectangle<float> (nx, y + 20.0f, 1.6f, 3.0f));
-                }
-                else if (n.pitch == 38 || n.pitch == 39)
-                {
-                    g.setColour (theme.accent2.withAlpha (a));
-                    g.fillRect (juce::Rectangle<float> (nx, y + 13.0f, 1.6f, 2.0f));
-                }
-                else
-                {
-                    g.setColour (theme.accent3.withAlpha (a));
-                    g.fillRect (juce::Rectangle<float> (nx, y + 5.0f, 1.6f, 2.0f));
+                    const auto& n = clip.notes[i];
+                    const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
+                    const float a = juce::jlimit (0.0f, 1.0f, n.velocity * 0.6f + 0.4f);
+                    if (n.pitch == 36)
+                    {
+                        ng.setColour (theme.accent1.withAlpha (a));
+                        ng.fillRect (juce::Rectangle<float> (nx, y + 20.0f, 1.6f, 3.0f));
+                    }
+                    else if (n.pitch == 38 || n.pitch == 39)
+                    {
+                        ng.setColour (theme.accent2.withAlpha (a));
+                        ng.fillRect (juce::Rectangle<float> (nx, y + 13.0f, 1.6f, 2.0f));
+                    }
+                    else
+                    {
+                        ng.setColour (theme.accent3.withAlpha (a));
+                        ng.fillRect (juce::Rectangle<float> (nx, y + 5.0f, 1.6f, 2.0f));
+                    }
                 }
             }
-        }
-        else if (clip.edit.aon || t == 4)
-        {
-            // An envelope of the notes, cheap enough to repaint on every tick.
-            juce::ColourGradient grad (theme.accent2, 0.0f, y + 4.0f, theme.accent3, 0.0f, y + 24.0f, false);
-            grad.addColour (0.5, theme.accent1);
-            g.setGradientFill (grad);
-            for (int i = 0; i < 54; ++i)
+            else if (clip.edit.aon || t == 4)
             {
-                const double wb = i / 54.0 * L;
-                double u = 0.0;
+                // An envelope of the notes, cheap enough to repaint on every tick.
+                juce::ColourGradient grad (theme.accent2, 0.0f, y + 4.0f, theme.accent3, 0.0f, y + 24.0f, false);
+                grad.addColour (0.5, theme.accent1);
+                ng.setGradientFill (grad);
+                for (int i = 0; i < 54; ++i)
+                {
+                    const double wb = i / 54.0 * L;
+                    double u = 0.0;
+                    search.forEachReaching (wb - 0.3, wb, [&] (size_t k)
+                    {
+                        const auto& n = clip.notes[k];
+                        if (n.start <= wb && wb < n.start + n.length + 0.3)
+                            u = std::max (u, std::exp (-1.2 * (wb - n.start)) * n.velocity);
+                    });
+                    const float bh = (float) ((std::abs (std::sin (1.7 * i)) * 0.4 + 0.6) * u * 20.0 + 2.0);
+                    ng.fillRect (juce::Rectangle<float> (x + 5.0f + 2.0f * (float) i, y + 14.0f - bh / 2.0f, 1.1f, bh));
+                }
+            }
+            else
+            {
+                int lo = 127, hi = 0;
                 for (const auto& n : clip.notes)
-                    if (n.start <= wb && wb < n.start + n.length + 0.3)
-                        u = std::max (u, std::exp (-1.2 * (wb - n.start)) * n.velocity);
-                const float bh = (float) ((std::abs (std::sin (1.7 * i)) * 0.4 + 0.6) * u * 20.0 + 2.0);
-                g.fillRect (juce::Rectangle<float> (x + 5.0f + 2.0f * (float) i, y + 14.0f - bh / 2.0f, 1.1f, bh));
+                {
+                    lo = std::min (lo, n.pitch);
+                    hi = std::max (hi, n.pitch);
+                }
+                const float range = (float) std::max (hi - lo, 6);
+                ng.setColour (theme.accent1);
+                search.forEachReaching (-7.0 * pixel, 116.0 * pixel, [&] (size_t k)
+                {
+                    const auto& n = clip.notes[k];
+                    const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
+                    const float ny = y + 28.0f - 5.0f - (float) (n.pitch - lo) / range * 18.0f - 1.2f;
+                    const float nw = std::max ((float) (n.length / L) * 110.0f - 0.5f, 1.5f);
+                    ng.fillRoundedRectangle ({ nx, ny, nw, 2.4f }, 1.2f);
+                });
             }
+        };
+
+        if (clip.notes.size() <= notesForPicture)
+        {
+            paintNotes (g);
         }
         else
         {
-            int lo = 127, hi = 0;
-            for (const auto& n : clip.notes)
+            const float scale = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+            auto& picture = previewPictures[(size_t) (t * ql::kNumIdeas + j)];
+            std::vector<double> inputs { (double) (juce::pointer_sized_int) clip.notes.data(), (double) clip.notes.size(),
+                                         (double) p->changeCounter.load(), (double) scale, (double) clip.bars,
+                                         clip.edit.aon ? 1.0 : 0.0, (double) theme.accent1.getARGB(),
+                                         (double) theme.accent2.getARGB(), (double) theme.accent3.getARGB() };
+            if (picture.image.isNull() || picture.inputs != inputs)
             {
-                lo = std::min (lo, n.pitch);
-                hi = std::max (hi, n.pitch);
+                // Drawn at the cell's place within its pixels, so the copy lands where the
+                // shapes would have.
+                picture.image = juce::Image (juce::Image::ARGB, (int) std::ceil (118.0f * scale) + 2,
+                                             (int) std::ceil (28.0f * scale) + 2, true);
+                juce::Graphics pg (picture.image);
+                pg.addTransform (juce::AffineTransform::translation (-x, -y).scaled (scale)
+                                     .translated (x * scale - std::floor (x * scale), y * scale - std::floor (y * scale)));
+                paintNotes (pg);
+                picture.inputs = std::move (inputs);
+                ++previewRenders;
             }
-            const float range = (float) std::max (hi - lo, 6);
-            g.setColour (theme.accent1);
-            for (const auto& n : clip.notes)
-            {
-                const float nx = x + 4.0f + (float) (n.start / L) * 110.0f;
-                const float ny = y + 28.0f - 5.0f - (float) (n.pitch - lo) / range * 18.0f - 1.2f;
-                const float nw = std::max ((float) (n.length / L) * 110.0f - 0.5f, 1.5f);
-                g.fillRoundedRectangle ({ nx, ny, nw, 2.4f }, 1.2f);
-            }
+            juce::Graphics::ScopedSaveState inPixels (g);
+            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.setOpacity (1.0f);
+            g.drawImageAt (picture.image, (int) std::floor (x * scale), (int) std::floor (y * scale));
         }
 
         if (j == track.act && p->playing.load() && ! track.mute)

@@ -2,6 +2,8 @@
 
 #include "editor/panels/EditorView.h"
 #include "editor/panels/TrackGrid.h"
+#include "editor/panels/NoteSprites.h"
+#include "editor/panels/VisibleNotes.h"
 
 using qltest::clip;
 using qltest::note;
@@ -217,7 +219,9 @@ TEST (NoteEditorPaint, PictureMatchesShapesClippedToTheRoundedFrame)
                 const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
                                           std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
                 worst = std::max (worst, a.getAlpha() > 8 || b.getAlpha() > 8 ? d : 0);
-                differing += d > 3;
+                // The bars are copied in as one layer each: along the frame's partly covered
+                // edge the two ways of clipping round a few levels apart.
+                differing += d > 5;
             }
         EXPECT_LE (worst, 16) << scale;
         EXPECT_LT (differing, 16 * (int) scale) << scale;
@@ -349,4 +353,226 @@ TEST (NoteEditorPaint, DenseContourMatchesTheStrokedPath)
             EXPECT_GT (lit, 1000) << scale << " " << l;
             EXPECT_LE (worst, l == 0 ? 6 : 10) << "scale " << scale << ", line " << l;
         }
+}
+
+TEST (NoteEditorPaint, SearchFindsEveryNoteThatReachesTheWindow)
+{
+    // Sorted lists with long notes that start well before the window, and unsorted lists.
+    juce::Random r (41);
+    for (int list = 0; list < 40; ++list)
+    {
+        std::vector<ql::Note> notes;
+        const int count = r.nextInt (60);
+        for (int i = 0; i < count; ++i)
+            notes.push_back (note (60, r.nextDouble() * 32.0, i % 9 == 0 ? 6.0 * r.nextDouble() + 0.01 : 0.25, 0.8f));
+        if (list % 4 != 3)
+            std::sort (notes.begin(), notes.end(), [] (const ql::Note& a, const ql::Note& b) { return a.start < b.start; });
+        const double from = r.nextDouble() * 30.0, to = from + r.nextDouble() * 6.0;
+
+        const auto range = qlui::notesReaching (notes, from, to);
+        ASSERT_LE (range.begin, range.end);
+        ASSERT_LE (range.end, notes.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const bool reaches = notes[i].start <= to && notes[i].start + notes[i].length >= from;
+            if (reaches)
+            {
+                EXPECT_TRUE (i >= range.begin && i < range.end) << "list " << list << ", note " << i;
+            }
+        }
+    }
+    EXPECT_EQ (qlui::notesReaching ({}, 0.0, 4.0).end, 0u);
+}
+
+TEST (NoteEditorPaint, HugeIdeaPaintsOnlyWhatIsSeenAndTheSamePicture)
+{
+    // 178,000 notes over eight bars at every pitch, sorted by start, a few of them long.
+    std::vector<ql::Note> notes;
+    juce::Random r (23);
+    constexpr int count = 178000;
+    for (int i = 0; i < count; ++i)
+    {
+        auto n = note (r.nextInt (128), i * 32.0 / count, i % 1000 == 0 ? 9.0 : 0.1 + 0.5 * r.nextDouble(),
+                       0.2f + 0.8f * r.nextFloat());
+        n.selected = i % 997 == 0;
+        notes.push_back (n);
+    }
+
+    struct View
+    {
+        double zoom, scroll;
+    };
+    for (const auto& v : { View { 4.0, 13.3 }, View { 6.0, 0.0 }, View { 5.0, 27.0 } })
+    {
+        PaintFixture f;
+        f.p.session.tracks[0].clips[0] = clip (8, notes);
+        f.select (0, 0);
+        f.view.visibleBeats = v.zoom;
+        f.view.scrollBeats = v.scroll;
+
+        juce::Image pictures[2];
+        size_t drawn[2] {}, visited[2] {};
+        for (int all = 0; all < 2; ++all)
+        {
+            f.view.searchVisibleNotes = all == 0;
+            f.view.cacheKey = -1;
+            pictures[all] = qltest::paintAt (f.view, 1.0f);
+            drawn[all] = f.view.notesDrawn;
+            visited[all] = f.view.notesVisited;
+        }
+        // Looked at by the bars, the stems and the contour together: the notes near the window,
+        // less than one pass over the idea instead of three; drawn: the same bars both ways, and
+        // the same pixels.
+        EXPECT_LT (visited[0], (size_t) count) << v.scroll;
+        EXPECT_EQ (visited[1], (size_t) count * 3);
+        EXPECT_EQ (drawn[0], drawn[1]);
+        EXPECT_GT (drawn[0], 500u);
+        int differing = 0;
+        for (int y = 0; y < pictures[0].getHeight(); ++y)
+            for (int x = 0; x < pictures[0].getWidth(); ++x)
+                differing += pictures[0].getPixelAt (x, y) != pictures[1].getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << v.scroll;
+        if (v.scroll > 13.0)
+            qltest::writePng (pictures[0], "pianoroll-178000-notes-zoomed.png");
+    }
+}
+
+TEST (NoteEditorPaint, CachedPictureIsKeptAtTheShownPixelSizeAndCopied)
+{
+    // At every window scale, the default 0.8 among them, the picture has the pixels it is shown
+    // with and the repaint copies it unchanged: no resampling at any scale. A new scale redraws it.
+    PaintFixture f;
+    f.p.session.tracks[0].clips[0] = denseIdea();
+    f.select (0, 0);
+    for (const float scale : { 0.8f, 1.0f, 1.25f, 0.8f })
+    {
+        const int before = f.cacheId();
+        const auto shown = qltest::paintAt (f.view, scale);
+        EXPECT_EQ (f.cacheId(), before + 1) << scale;
+        const auto& picture = f.view.backgroundCache;
+        ASSERT_EQ (picture.getWidth(), shown.getWidth()) << scale;
+        ASSERT_EQ (picture.getHeight(), shown.getHeight()) << scale;
+        int differing = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != picture.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << scale;
+        if (scale == 0.8f)
+            qltest::writePng (shown, "pianoroll-dense-x0.8.png");
+    }
+}
+
+TEST (NoteEditorPaint, NoteBarPicturesMatchTheirShapes)
+{
+    // Narrow bars (one picture each) and wide ones (ends and middles), selected or not, at
+    // whole-pixel places: the copies match the shapes drawn directly within rounding.
+    const auto a1 = juce::Colour (0xffff7a1a), a3 = juce::Colour (0xffffd27a);
+    struct Case
+    {
+        float B, width, S, scale;
+        bool selected;
+    };
+    const Case cases[] = {
+        { 13.0f, 3.0f, 1.0f, 1.0f, false }, { 13.0f, 9.0f, 0.6f, 1.0f, true }, { 7.5f, 40.0f, 0.8f, 1.0f, false },
+        { 7.5f, 300.0f, 0.45f, 1.0f, true }, { 4.5f, 12.0f, 0.9f, 2.0f, true }, { 13.0f, 150.5f, 0.7f, 2.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        qlui::NoteSprites sprites;
+        sprites.setLook (a1, juce::Colour (0xff8a2be2), a3, c.B, c.scale);
+        const juce::Rectangle<float> bar (20.0f, 10.0f, c.width, c.B);
+        const int iw = (int) ((c.width + 60.0f) * c.scale), ih = (int) ((c.B + 30.0f) * c.scale);
+        juce::Image copied (juce::Image::ARGB, iw, ih, true), drawn (juce::Image::ARGB, iw, ih, true);
+        {
+            juce::Graphics g (copied);
+            g.setOpacity (0.1f); // whatever the context held before, the bars are copied whole
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            sprites.paint (g, bar, c.S, c.selected);
+        }
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            qlui::NoteSprites::paintShapes (g, bar, c.S, c.selected, a1, a3);
+        }
+        // The rasteriser rounds a shape's anti-aliased rim a few levels differently with the
+        // shape's length, so a handful of rim pixels of the long picture differ a little.
+        int worst = 0, differing = 0;
+        for (int y = 0; y < ih; ++y)
+            for (int x = 0; x < iw; ++x)
+            {
+                const auto a = copied.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                          std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                worst = std::max (worst, d);
+                differing += d > 3;
+            }
+        EXPECT_LE (worst, 16) << "bar " << (&c - cases);
+        EXPECT_LE (differing, 12) << "bar " << (&c - cases);
+        EXPECT_GT (drawn.getPixelAt ((int) ((20.0f + c.width / 2.0f) * c.scale), (int) ((10.0f + c.B / 2.0f) * c.scale)).getAlpha(), 100);
+    }
+}
+
+TEST (NoteEditorPaint, BarsAreWholeAfterTheContour)
+{
+    // Two notes: the contour is stroked first, and the bars after it keep their full brightness.
+    PaintFixture f;
+    auto first = note (60, 2.0, 2.0, 1.0f), second = note (64, 20.0, 2.0, 1.0f);
+    first.selected = true;
+    f.p.session.tracks[0].clips[0] = clip (8, { first, second });
+    f.select (0, 0);
+    const auto picture = qltest::paintAt (f.view, 1.0f);
+    for (const auto& n : { first, second })
+    {
+        const float x = f.view.beatToX (n.start + n.length / 2.0);
+        const float y = f.view.rowToY (f.view.pitchToRow (n.pitch)) + f.view.rowHeight() / 2.0f;
+        EXPECT_GT (brightness (picture.getPixelAt ((int) x, (int) y)), 300) << n.pitch;
+    }
+}
+
+TEST (TrackGridPaint, PreviewsOfHugeIdeasAreKeptAsPictures)
+{
+    // A drum, a melodic and an audio-edited idea of 20,000 notes: each preview is drawn once,
+    // kept while the transport plays, drawn again after an edit, and looks as painted directly.
+    PaintFixture f;
+    std::vector<ql::Note> notes;
+    for (int i = 0; i < 20000; ++i)
+        notes.push_back (note (36 + (i * 7) % 30, i * 32.0 / 20000.0, 0.2, 0.3f + 0.7f * (float) (i % 11) / 10.0f));
+    f.p.session.tracks[0].clips[1] = clip (8, notes);
+    f.p.session.tracks[2].clips[0] = clip (8, notes);
+    f.p.session.tracks[4].clips[2] = clip (8, notes);
+    f.p.session.tracks[4].clips[2].edit.aon = true;
+    f.select (5, 0);
+    f.p.playing = true;
+    for (const float scale : { 1.0f, 0.8f })
+    {
+        f.grid.previewRenders = 0;
+        f.grid.notesForPicture = 4000;
+        f.p.beatPosition = 3.0;
+        const auto kept = qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 3);
+        f.p.beatPosition = 9.0;
+        qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 3);
+        f.p.changeCounter.fetch_add (1);
+        f.p.beatPosition = 3.0;
+        qltest::paintAt (f.grid, scale);
+        EXPECT_EQ (f.grid.previewRenders, 6);
+
+        f.grid.notesForPicture = 1000000;
+        const auto direct = qltest::paintAt (f.grid, scale);
+        int worst = 0, differing = 0;
+        for (int y = 0; y < direct.getHeight(); ++y)
+            for (int x = 0; x < direct.getWidth(); ++x)
+            {
+                const auto a = kept.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()) });
+                worst = std::max (worst, d);
+                differing += d > 3;
+            }
+        EXPECT_LE (worst, 24) << scale;
+        EXPECT_LT (differing, 200) << scale;
+        if (scale == 1.0f)
+            qltest::writePng (kept, "trackgrid-huge-ideas.png");
+    }
 }

@@ -372,14 +372,16 @@ TEST (PianoRoll, KeysEditTheSelection)
     EXPECT_EQ (f.notes()[0].pitch, 60);
     EXPECT_EQ (f.p.undoStack.size(), 1u);
 
-    // Shift+Up would push 121 past 127: the selection moves as far as it can, keeping its shape.
+    // Shift+Up pushes 121 past 127: each note is clamped on its own, the others move by 12.
     EXPECT_TRUE (f.key (juce::KeyPress::upKey, shift));
-    EXPECT_EQ (f.notes()[1].pitch, 71);
+    EXPECT_EQ (f.notes()[1].pitch, 77);
     EXPECT_EQ (f.notes()[2].pitch, 127);
     EXPECT_TRUE (f.key (juce::KeyPress::upKey));
+    EXPECT_EQ (f.notes()[1].pitch, 78);
     EXPECT_EQ (f.notes()[2].pitch, 127);
     EXPECT_TRUE (f.key (juce::KeyPress::downKey, shift));
-    EXPECT_EQ (f.notes()[1].pitch, 59);
+    EXPECT_EQ (f.notes()[1].pitch, 66);
+    EXPECT_EQ (f.notes()[2].pitch, 115);
     EXPECT_EQ (f.p.undoStack.size(), 4u);
 
     EXPECT_TRUE (f.key (juce::KeyPress::deleteKey));
@@ -409,6 +411,43 @@ TEST (PianoRoll, KeysEditTheSelection)
     // Other modes pass every key on.
     f.ui.mode = 1;
     EXPECT_FALSE (f.key (juce::KeyPress::deleteKey));
+}
+
+TEST (PianoRoll, ArrowKeysClampEachNoteOnItsOwn)
+{
+    // Pitches of three notes at beats 0, 1 and 2; which are selected; the key; the result.
+    struct Case
+    {
+        int pitches[3];
+        bool selected[3];
+        int key;
+        bool withShift;
+        int expected[3];
+    };
+    const Case cases[] = {
+        { { 60, 64, 127 }, { true, true, true }, juce::KeyPress::upKey, false, { 61, 65, 127 } },
+        { { 60, 64, 127 }, { false, false, false }, juce::KeyPress::upKey, false, { 61, 65, 127 } },
+        { { 60, 120, 127 }, { false, true, true }, juce::KeyPress::upKey, true, { 60, 127, 127 } },
+        { { 0, 5, 40 }, { true, true, true }, juce::KeyPress::downKey, false, { 0, 4, 39 } },
+        { { 0, 5, 40 }, { true, true, false }, juce::KeyPress::downKey, true, { 0, 0, 40 } },
+        { { 126, 127, 60 }, { true, true, false }, juce::KeyPress::upKey, true, { 127, 127, 60 } },
+    };
+    for (const auto& c : cases)
+    {
+        RollFixture f;
+        std::vector<ql::Note> notes;
+        for (int i = 0; i < 3; ++i)
+        {
+            notes.push_back (note (c.pitches[i], (double) i, 1.0));
+            notes.back().selected = c.selected[i];
+        }
+        f.load (clip (2, notes));
+        EXPECT_TRUE (f.key (c.key, c.withShift ? shift : juce::ModifierKeys()));
+        ASSERT_EQ (f.notes().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (f.notes()[(size_t) i].pitch, c.expected[i]) << "case " << (&c - cases) << ", note " << i;
+        EXPECT_EQ (f.p.undoStack.size(), 1u);
+    }
 }
 
 TEST (PianoRoll, VelocityLane)

@@ -1,0 +1,206 @@
+#include "editor/panels/NoteSprites.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qlui
+{
+namespace
+{
+juce::Colour alphaOf (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
+}
+
+constexpr int middleColumns = 64; // the widest middle piece; wider middles repeat it
+constexpr size_t maxPictures = 4096;
+}
+
+void NoteSprites::paintShapes (juce::Graphics& g, juce::Rectangle<float> bar, float S, bool selected,
+                               juce::Colour accent1, juce::Colour accent3)
+{
+    const float B = bar.getHeight(), c = B / 2.0f;
+    const auto G = selected ? juce::Colours::white : accent1;
+    const auto T = selected ? juce::Colours::white : accent3;
+    const auto U = selected ? accent3 : accent1;
+
+    g.setColour (alphaOf (G, 0.18f * S));
+    g.fillRoundedRectangle (bar.expanded (4.0f), c + 4.0f);
+    g.setColour (alphaOf (G, 0.28f * S));
+    g.fillRoundedRectangle (bar.expanded (2.0f), c + 2.0f);
+    g.setGradientFill (juce::ColourGradient (alphaOf (T, S), 0.0f, bar.getY(), alphaOf (U, S), 0.0f, bar.getBottom(), false));
+    g.fillRoundedRectangle (bar, 0.42f * B);
+    g.setColour (alphaOf (juce::Colours::white, 0.7f * S));
+    g.fillRect (juce::Rectangle<float> (bar.getX() + 3.0f, bar.getY() + 2.0f, std::max (bar.getWidth() - 6.0f, 0.0f), 1.2f));
+    if (selected)
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (bar.expanded (1.0f), c, 1.2f);
+    }
+}
+
+void NoteSprites::paintStemShapes (juce::Graphics& g, float x, float base, float v, bool selected,
+                                   juce::Colour accent2, juce::Colour accent3)
+{
+    const float top = base - 44.0f * v;
+    g.setGradientFill (juce::ColourGradient (selected ? juce::Colours::white : accent3, 0.0f, top,
+                                             accent2.withAlpha ((juce::uint8) 26), 0.0f, base, false));
+    g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 44.0f * v));
+    g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+}
+
+void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+{
+    g.setOpacity (1.0f);
+    const int height = std::max (0, juce::roundToInt (44.0f * velocity * s));
+    const float v = (float) height / (44.0f * s);
+    const int key = height * 2 + (selected ? 1 : 0);
+    auto it = stems.find (key);
+    if (it == stems.end())
+    {
+        // Drawn with its line 3 units from the left and its top 3 units from the top.
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil (6.0f * s) + 2 * pad,
+                             (int) std::ceil ((44.0f * v + 3.5f) * s) + 2 * pad, true, juce::SoftwareImageType());
+        {
+            juce::Graphics pg (picture);
+            pg.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
+            paintStemShapes (pg, 3.0f, 3.0f + 44.0f * v, v, selected, a2, a3);
+        }
+        Stem stem { picture, {} };
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+        for (int py = 0; py < data.height; ++py)
+        {
+            int first = data.width, last = 0;
+            for (int px = 0; px < data.width; ++px)
+                if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (px, py))->getAlpha() != 0)
+                {
+                    first = std::min (first, px);
+                    last = px + 1;
+                }
+            stem.lines.push_back ({ first, std::max (first, last) });
+        }
+        it = stems.emplace (key, std::move (stem)).first;
+    }
+    const int x0 = juce::roundToInt ((x - 3.0f) * s) - pad, y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    if (target == nullptr)
+    {
+        copy (g, it->second.picture, x0, y0);
+        return;
+    }
+    // Only the lines' non-empty runs: blending an empty pixel leaves it as it is.
+    const juce::Image::BitmapData from (it->second.picture, juce::Image::BitmapData::readOnly);
+    for (int py = std::max (0, -y0); py < from.height && py + y0 < target->height; ++py)
+    {
+        const auto [first, last] = it->second.lines[(size_t) py];
+        const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
+        for (int px = a; px < b; ++px, ++out, ++in)
+            out->blend (*in);
+    }
+}
+
+void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent2, juce::Colour accent3, float barHeight, float scale)
+{
+    if (accent1 == a1 && accent2 == a2 && accent3 == a3 && barHeight == B && scale == s)
+        return;
+    a2 = accent2;
+    stems.clear();
+    a1 = accent1;
+    a3 = accent3;
+    B = barHeight;
+    s = scale;
+    sprites.clear();
+    picturesDrawn = 0;
+
+    // Everything that changes along a bar lies this far from either end of its glow: the
+    // rounded corners of the four shapes and the shine, which starts 7 units in.
+    const float c = B / 2.0f;
+    const float reach = std::max ({ std::min (c + 4.0f, B / 2.0f + 4.0f), 4.0f + c, 4.0f + 0.42f * B, 7.0f, 3.6f + c });
+    cap = (int) std::ceil ((reach + 1.0f) * s) + 1;
+    pad = 1;
+}
+
+NoteSprites::Sprite NoteSprites::draw (int level, bool selected, int widthPixels) const
+{
+    Sprite sp;
+    const bool wide = widthPixels <= 0;
+    const int W = wide ? 2 * cap + middleColumns : widthPixels;
+    const int H = (int) std::ceil ((B + 8.0f) * s) + 2 * pad;
+    sp.whole = juce::Image (juce::Image::ARGB, W + 2 * pad, H, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (sp.whole);
+        g.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
+        const juce::Rectangle<float> bar (4.0f, 4.0f, (float) W / s - 8.0f, B);
+        paintShapes (g, bar, (float) level / 255.0f, selected, a1, a3);
+    }
+    if (wide)
+    {
+        sp.cap = cap;
+        sp.left = sp.whole.getClippedImage ({ 0, 0, pad + cap, H });
+        sp.right = sp.whole.getClippedImage ({ pad + cap + middleColumns, 0, cap + pad, H });
+        for (int k = 0; k < 7; ++k)
+            sp.middle[k] = sp.whole.getClippedImage ({ pad + cap, 0, 1 << k, H });
+    }
+    return sp;
+}
+
+const NoteSprites::Sprite& NoteSprites::spriteFor (int level, bool selected, int widthPixels)
+{
+    const auto key = (juce::uint64) level | ((juce::uint64) (selected ? 1 : 0) << 8) | ((juce::uint64) std::max (widthPixels, 0) << 9);
+    if (auto it = sprites.find (key); it != sprites.end())
+        return it->second;
+    if (sprites.size() >= maxPictures)
+        sprites.clear();
+    ++picturesDrawn;
+    return sprites.emplace (key, draw (level, selected, widthPixels)).first->second;
+}
+
+void NoteSprites::copy (juce::Graphics& g, const juce::Image& picture, int x, int y) const
+{
+    if (target == nullptr)
+    {
+        g.drawImageAt (picture, x, y);
+        return;
+    }
+    // The same blend the renderer uses for a whole-pixel copy of a premultiplied picture.
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const int x0 = std::max (0, x), x1 = std::min (target->width, x + from.width);
+    const int y0 = std::max (0, y), y1 = std::min (target->height, y + from.height);
+    for (int py = y0; py < y1; ++py)
+    {
+        auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0, py));
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (x0 - x, py - y));
+        for (int px = x0; px < x1; ++px, ++out, ++in)
+            out->blend (*in);
+    }
+}
+
+void NoteSprites::paint (juce::Graphics& g, juce::Rectangle<float> bar, float brightness, bool selected)
+{
+    g.setOpacity (1.0f); // images are drawn at the context's opacity
+    const int level = juce::jlimit (0, 255, (int) std::lround (brightness * 255.0f));
+    const int W = std::max (1, juce::roundToInt ((bar.getWidth() + 8.0f) * s));
+    const int x = juce::roundToInt ((bar.getX() - 4.0f) * s) - pad;
+    const int y = juce::roundToInt ((bar.getY() - 4.0f) * s) - pad;
+
+    if (W < 2 * cap + 1)
+    {
+        copy (g, spriteFor (level, selected, W).whole, x, y);
+        return;
+    }
+    const auto& sp = spriteFor (level, selected, 0);
+    copy (g, sp.left, x, y);
+    int at = x + pad + cap;
+    int rest = W - 2 * cap;
+    for (; rest >= middleColumns; rest -= middleColumns, at += middleColumns)
+        copy (g, sp.middle[6], at, y);
+    for (int k = 5; k >= 0; --k)
+        if (rest & (1 << k))
+        {
+            copy (g, sp.middle[k], at, y);
+            at += 1 << k;
+        }
+    copy (g, sp.right, at, y);
+}
+} // namespace qlui
