@@ -1,5 +1,4 @@
 #include "processor/synth/Synth.h"
-#include "processor/synth/VoiceLanes.h"
 
 namespace ql::syn
 {
@@ -116,8 +115,10 @@ void Synth::render (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
+    // Most blocks hold a voice or two of a kind, too few to repay the lanes: those take the
+    // scalar voices straight away, with no grouping at all.
     const auto path = simdPath();
-    if (path == SimdPath::scalar)
+    if (path == SimdPath::scalar || ! anyLaneGroup (path == SimdPath::avx2))
     {
         for (auto& v : voices)
             if (v.active)
@@ -125,8 +126,7 @@ void Synth::render (float* left, float* right, int numSamples)
         return;
     }
 
-    renderLanes (path == SimdPath::avx2 ? lanes::avx2Kernels() : lanes::sse2Kernels(), path == SimdPath::avx2,
-                 left, right, numSamples);
+    renderLanes (path == SimdPath::avx2, left, right, numSamples);
 }
 
 void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)
