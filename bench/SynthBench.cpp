@@ -513,6 +513,36 @@ int main()
             std::printf ("harness check, one voice, %s: scalar %.2f us against scalar %.2f us per block (ratio %.2f)\n",
                          k.kind, a, b, ratio);
         }
+
+        // What a block costs a synthesiser before any voice sounds: on the lanes path, the
+        // look for a kind with enough voices for the lanes; on both, the pass over the voices.
+        {
+            ql::syn::Synth synths[2];
+            const ql::syn::SimdPath paths[2] = { fastest, ql::syn::SimdPath::scalar };
+            for (auto& synth : synths)
+            {
+                synth.prepare (kRate);
+                synth.setInstrument (0, 1, nullptr);
+            }
+            std::vector<float> left (kBlock), right (kBlock);
+            std::vector<double> runs[2];
+            constexpr int calls = 2000;
+            for (int run = 0; run < pairedRuns; ++run)
+            {
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    const int which = (run + turn) % 2;
+                    ql::syn::setSimdPath (paths[which]);
+                    const auto start = juce::Time::getHighResolutionTicks();
+                    for (int c = 0; c < calls; ++c)
+                        synths[which].render (left.data(), right.data(), kBlock);
+                    runs[which].push_back (secondsSince (start) * 1.0e9 / calls);
+                }
+            }
+            ql::syn::setSimdPath (fastest);
+            std::printf ("no voice sounding: lanes %.1f ns, scalar %.1f ns per block\n", medianOf (runs[0]),
+                         medianOf (runs[1]));
+        }
         std::printf ("\n");
     }
 
