@@ -118,11 +118,20 @@ void Synth::render (float* left, float* right, int numSamples)
     // Most blocks hold a voice or two of a kind, too few to repay the lanes: those take the
     // scalar voices straight away, with no grouping at all.
     const auto path = simdPath();
-    if (path == SimdPath::scalar || ! anyLaneGroup (path == SimdPath::avx2))
+    if (path == SimdPath::scalar)
     {
         for (auto& v : voices)
             if (v.active)
                 renderVoice (v, left, right, numSamples);
+        return;
+    }
+
+    std::uint8_t activeVoices[numVoices];
+    int activeCount = 0;
+    if (! anyLaneGroup (path == SimdPath::avx2, activeVoices, activeCount))
+    {
+        for (int i = 0; i < activeCount; ++i)
+            renderVoice (voices[activeVoices[i]], left, right, numSamples);
         return;
     }
 

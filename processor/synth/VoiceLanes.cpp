@@ -834,18 +834,20 @@ constexpr int smallestForAvx2[groups] = { 1, 2, 2, 2, 1, 2, 1, 2, 3 };
 constexpr int smallestForSse2[groups] = { 2, 5, 4, 3, 1, 4, 1, 7, 7 };
 }
 
-bool Synth::anyLaneGroup (bool avx2) const
+bool Synth::anyLaneGroup (bool avx2, std::uint8_t* activeVoices, int& activeCount) const
 {
     const int forced = smallestLaneGroup();
     const int* smallestFor = avx2 ? smallestForAvx2 : smallestForSse2;
     int counts[groups] {};
-    for (const auto& v : voices)
+    activeCount = 0;
+    for (int i = 0; i < numVoices; ++i)
     {
-        if (v.active)
+        if (voices[i].active)
         {
-            const int g = laneGroupOf (v.kind);
+            const int g = laneGroupOf (voices[i].kind);
             if (++counts[g] >= (g == drums ? 1 : (forced > 0 ? forced : smallestFor[g])))
                 return true;
+            activeVoices[activeCount++] = (std::uint8_t) i;
         }
     }
     return false;
