@@ -1,5 +1,6 @@
 // Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, groups
-// of one to eight voices on each path beside the scalar voices (one line per kind for one voice),
+// of one to eight voices on each path beside the scalar voices, one voice of each kind in paired
+// runs against the scalar voices (one line per kind, and the harness checked against itself),
 // then the worst case of all six tracks with 20 held voices each on their heaviest presets
 // through full strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
@@ -478,22 +479,28 @@ int main()
             }
         }
         // One voice of each kind on the path this CPU takes against the scalar voices, in many
-        // short paired runs: the figures are the medians of the runs (the ratio the median of
-        // the runs' own ratios), which a burst of other work on the machine moves little. The
-        // harness is checked by pairing the scalar voices with themselves: its ratio reads 1.00
-        // when neither turn nor place in memory favours one side.
-        constexpr int pairedRuns = 101;
+        // short paired runs: the figures are the medians of the runs, which a burst of other work
+        // on the machine moves little. The ratio is the median over pairs of runs, one run with
+        // each place in memory, of the geometric mean of the two runs' ratios: a place that
+        // favours one synthesiser cancels out within each pair. The harness is checked by pairing
+        // the scalar voices with themselves: its ratio reads 1.00 when it favours neither side.
+        constexpr int pairedRuns = 51;
         constexpr double pairedSeconds = 1.0;
         auto timeOne = [&] (const KindCase& k, ql::syn::SimdPath pathA, double& a, double& b) {
             const std::vector<int> notes { k.role == 1 ? 36 : (k.role == 2 ? 38 : 60) };
             std::vector<double> as, bs, ratios;
             for (int run = 0; run < pairedRuns; ++run)
             {
-                const auto [ta, tb] = timePair (k.role, k.preset, k.withSample ? sample : nullptr, pairedSeconds, notes,
-                                                pathA, ql::syn::SimdPath::scalar, run % 2 == 1);
-                as.push_back (ta);
-                bs.push_back (tb);
-                ratios.push_back (ta / tb);
+                double ratio = 1.0;
+                for (bool swap : { false, true })
+                {
+                    const auto [ta, tb] = timePair (k.role, k.preset, k.withSample ? sample : nullptr, pairedSeconds,
+                                                    notes, pathA, ql::syn::SimdPath::scalar, swap);
+                    as.push_back (ta);
+                    bs.push_back (tb);
+                    ratio *= ta / tb;
+                }
+                ratios.push_back (std::sqrt (ratio));
             }
             ql::syn::setSimdPath (fastest);
             a = medianOf (as);
