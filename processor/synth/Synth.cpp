@@ -115,8 +115,6 @@ void Synth::render (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    // Most blocks hold a voice or two of a kind, too few to repay the lanes: those take the
-    // scalar voices straight away, with no grouping at all.
     const auto path = simdPath();
     if (path == SimdPath::scalar)
     {
@@ -126,6 +124,8 @@ void Synth::render (float* left, float* right, int numSamples)
         return;
     }
 
+    // Most blocks hold a voice or two of a kind, too few to repay the lanes: those take the
+    // scalar voices straight away, with no grouping at all.
     std::uint8_t activeVoices[numVoices];
     int activeCount = 0;
     if (! anyLaneGroup (path == SimdPath::avx2, activeVoices, activeCount))
