@@ -1,5 +1,6 @@
 // Sound engine benchmark: one voice of every preset and kind, twenty voices of each kind, groups
-// of one to eight voices on each path beside the scalar voices (one line per kind for one voice),
+// of one to eight voices on each path beside the scalar voices, one voice of each kind in paired
+// runs against the scalar voices (one line per kind, and the harness checked against itself),
 // then the worst case of all six tracks with 20 held voices each on their heaviest presets
 // through full strips, sends and delay.
 // Prints microseconds per block and the real-time factor (audio time rendered per CPU second).
@@ -84,17 +85,16 @@ Figures timeVoices (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> 
     return { busy * 1.0e6 / blocks, blocks * kBlock / kRate / busy };
 }
 
-// One voice (or a few) on the lanes path and on the scalar voices, two synthesisers rendered
-// block by block in turn, so that both see the same machine load and the same caches; the
-// microseconds per block of each: first the lanes, then the scalar voices. Which synthesiser
-// (and so which place in memory and which turn) takes the lanes alternates with `swap`.
-std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample,
-                                             double audioSeconds, const std::vector<int>& notes,
-                                             ql::syn::SimdPath lanePath, bool swap = false)
+// Two synthesisers on two paths (the same path twice checks the harness), rendered block by
+// block in turn, so that both see the same machine load and the same caches; the microseconds
+// per block of each. Which one goes first alternates block by block, and which place in memory
+// each path takes alternates with `swap`.
+std::pair<double, double> timePair (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample,
+                                    double audioSeconds, const std::vector<int>& notes, ql::syn::SimdPath pathA,
+                                    ql::syn::SimdPath pathB, bool swap)
 {
     ql::syn::Synth synths[2];
-    const ql::syn::SimdPath paths[2] = { swap ? ql::syn::SimdPath::scalar : lanePath,
-                                         swap ? lanePath : ql::syn::SimdPath::scalar };
+    const ql::syn::SimdPath paths[2] = { swap ? pathB : pathA, swap ? pathA : pathB };
     for (auto& synth : synths)
     {
         synth.prepare (kRate);
@@ -106,8 +106,9 @@ std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::sha
     double busy[2] = {};
     for (int b = 0; b < blocks; ++b)
     {
-        for (int which = 0; which < 2; ++which)
+        for (int turn = 0; turn < 2; ++turn)
         {
+            const int which = (b + turn) % 2;
             ql::syn::setSimdPath (paths[which]);
             keepSounding (synths[which], notes);
             std::fill (left.begin(), left.end(), 0.0f);
@@ -117,9 +118,25 @@ std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::sha
             busy[which] += secondsSince (start);
         }
     }
+    const int a = swap ? 1 : 0;
+    return { busy[a] * 1.0e6 / blocks, busy[1 - a] * 1.0e6 / blocks };
+}
+
+// One voice (or a few) on a lane path and on the scalar voices: first the lanes, then the scalar voices.
+std::pair<double, double> timeAgainstScalar (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample,
+                                             double audioSeconds, const std::vector<int>& notes,
+                                             ql::syn::SimdPath lanePath, bool swap = false)
+{
+    const auto f = timePair (role, presetIndex, sample, audioSeconds, notes, lanePath, ql::syn::SimdPath::scalar, swap);
     ql::syn::setSimdPath (lanePath);
-    const int lanes = swap ? 1 : 0;
-    return { busy[lanes] * 1.0e6 / blocks, busy[1 - lanes] * 1.0e6 / blocks };
+    return f;
+}
+
+double medianOf (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 Figures timeOneVoice (int role, int presetIndex, std::shared_ptr<ql::syn::Sample> sample, double audioSeconds,
@@ -424,31 +441,23 @@ int main()
         // voices on the lanes path too.
         std::printf ("Small groups (best of 9 runs of 1 s of audio, each lane path block by block beside the scalar voices),\n"
                      "us per block for 1 to 8 voices\n");
-        // The ratio of the lanes to the scalar voices is the median of the paired runs' ratios:
-        // where both paths run the same scalar code it stays at 1 rather than following the
-        // noise of two separate minima.
-        struct Triple { double taken = 1.0e30, sse2 = 1.0e30, scalar = 1.0e30, ratio = 0.0; };
+        struct Triple { double taken = 1.0e30, sse2 = 1.0e30, scalar = 1.0e30; };
         auto timeGroup = [&] (const KindCase& k, int voices) {
             const auto notes = heldNotes (k.role, voices);
             Triple best;
-            double ratios[9];
             for (int run = 0; run < 9; ++run)
             {
                 const auto [taken, scalar] = timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0, notes, fastest,
                                                                  run % 2 == 1);
                 best.taken = std::min (best.taken, taken);
                 best.scalar = std::min (best.scalar, scalar);
-                ratios[run] = taken / scalar;
                 if (fastest != ql::syn::SimdPath::sse2)
                     best.sse2 = std::min (best.sse2, timeAgainstScalar (k.role, k.preset, k.withSample ? sample : nullptr, 1.0,
                                                                         notes, ql::syn::SimdPath::sse2, run % 2 == 1).first);
             }
-            std::nth_element (ratios, ratios + 4, ratios + 9);
-            best.ratio = ratios[4];
             ql::syn::setSimdPath (fastest);
             return best;
         };
-        Triple single[std::size (kinds)];
         for (size_t i = 0; i < std::size (kinds); ++i)
         {
             const auto& k = kinds[i];
@@ -456,7 +465,6 @@ int main()
             Triple row[8];
             for (int voices = 1; voices <= (mono ? 1 : 8); ++voices)
                 row[voices - 1] = timeGroup (k, voices);
-            single[i] = row[0];
             const char* labels[] = { pathName (fastest), "SSE2", "scalar" };
             for (int line = 0; line < (fastest == ql::syn::SimdPath::sse2 ? 2 : 3); ++line)
             {
@@ -470,9 +478,78 @@ int main()
                 std::printf ("\n");
             }
         }
-        for (size_t i = 0; i < std::size (kinds); ++i)
-            std::printf ("one voice, %s: lanes %.2f us, scalar %.2f us per block (ratio %.2f)\n", kinds[i].kind,
-                         single[i].taken, single[i].scalar, single[i].ratio);
+        // One voice of each kind on the path this CPU takes against the scalar voices, in many
+        // short paired runs: the figures are the medians of the runs, which a burst of other work
+        // on the machine moves little. The ratio is the median over pairs of runs, one run with
+        // each place in memory, of the geometric mean of the two runs' ratios: a place that
+        // favours one synthesiser cancels out within each pair. The harness is checked by pairing
+        // the scalar voices with themselves: its ratio reads 1.00 when it favours neither side.
+        constexpr int pairedRuns = 51;
+        constexpr double pairedSeconds = 1.0;
+        auto timeOne = [&] (const KindCase& k, ql::syn::SimdPath pathA, double& a, double& b) {
+            const std::vector<int> notes { k.role == 1 ? 36 : (k.role == 2 ? 38 : 60) };
+            std::vector<double> as, bs, ratios;
+            for (int run = 0; run < pairedRuns; ++run)
+            {
+                double ratio = 1.0;
+                for (bool swap : { false, true })
+                {
+                    const auto [ta, tb] = timePair (k.role, k.preset, k.withSample ? sample : nullptr, pairedSeconds,
+                                                    notes, pathA, ql::syn::SimdPath::scalar, swap);
+                    as.push_back (ta);
+                    bs.push_back (tb);
+                    ratio *= ta / tb;
+                }
+                ratios.push_back (std::sqrt (ratio));
+            }
+            ql::syn::setSimdPath (fastest);
+            a = medianOf (as);
+            b = medianOf (bs);
+            return medianOf (ratios);
+        };
+        for (const auto& k : kinds)
+        {
+            double a = 0.0, b = 0.0;
+            const double ratio = timeOne (k, fastest, a, b);
+            std::printf ("one voice, %s: lanes %.2f us, scalar %.2f us per block (ratio %.2f)\n", k.kind, a, b, ratio);
+        }
+        for (const auto& k : kinds)
+        {
+            double a = 0.0, b = 0.0;
+            const double ratio = timeOne (k, ql::syn::SimdPath::scalar, a, b);
+            std::printf ("harness check, one voice, %s: scalar %.2f us against scalar %.2f us per block (ratio %.2f)\n",
+                         k.kind, a, b, ratio);
+        }
+
+        // What a block costs a synthesiser before any voice sounds: on the lanes path, the
+        // look for a kind with enough voices for the lanes; on both, the pass over the voices.
+        {
+            ql::syn::Synth synths[2];
+            const ql::syn::SimdPath paths[2] = { fastest, ql::syn::SimdPath::scalar };
+            for (auto& synth : synths)
+            {
+                synth.prepare (kRate);
+                synth.setInstrument (0, 1, nullptr);
+            }
+            std::vector<float> left (kBlock), right (kBlock);
+            std::vector<double> runs[2];
+            constexpr int calls = 2000;
+            for (int run = 0; run < pairedRuns; ++run)
+            {
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    const int which = (run + turn) % 2;
+                    ql::syn::setSimdPath (paths[which]);
+                    const auto start = juce::Time::getHighResolutionTicks();
+                    for (int c = 0; c < calls; ++c)
+                        synths[which].render (left.data(), right.data(), kBlock);
+                    runs[which].push_back (secondsSince (start) * 1.0e9 / calls);
+                }
+            }
+            ql::syn::setSimdPath (fastest);
+            std::printf ("no voice sounding: lanes %.1f ns, scalar %.1f ns per block\n", medianOf (runs[0]),
+                         medianOf (runs[1]));
+        }
         std::printf ("\n");
     }
 

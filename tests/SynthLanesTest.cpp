@@ -159,6 +159,30 @@ TEST (SynthLanes, BusySynthesisersMatchTheScalarVoices)
     }
 }
 
+// Groups that all stay below the smallest lane group are the scalar voices, sample for sample:
+// an organ note fading under a new instrument's two felt piano notes adds up in the voices' order.
+TEST (SynthLanes, GroupsBelowTheLanesAreTheScalarVoicesExactly)
+{
+    constexpr double rate = 48000.0;
+    const Script script = [&] (ql::syn::Synth& s, StereoAudio& out)
+    {
+        s.noteOn (48, 0.8f);
+        renderInto (s, out, seconds (0.1, rate));
+        s.setInstrument (3, 0, {});
+        s.noteOn (60, 0.7f);
+        s.noteOn (64, 0.6f);
+        renderInto (s, out, seconds (0.3, rate));
+    };
+
+    const auto reference = renderWith (SimdPath::scalar, 3, 2, rate, script);
+    ASSERT_GT (peak (reference), 1.0e-3f);
+    for (auto path : kLanePaths)
+    {
+        const auto lanes = renderWith (path, 3, 2, rate, script, {}, 3);
+        EXPECT_TRUE (lanes.left == reference.left && lanes.right == reference.right) << pathName (path);
+    }
+}
+
 // A library sample, stereo with a silent left side: notes that end by their release and notes
 // that run off the end of the sample.
 TEST (SynthLanes, LibrarySampleMatchesTheScalarVoice)

@@ -1,5 +1,4 @@
 #include "processor/synth/Synth.h"
-#include "processor/synth/VoiceLanes.h"
 
 namespace ql::syn
 {
@@ -125,8 +124,18 @@ void Synth::render (float* left, float* right, int numSamples)
         return;
     }
 
-    renderLanes (path == SimdPath::avx2 ? lanes::avx2Kernels() : lanes::sse2Kernels(), path == SimdPath::avx2,
-                 left, right, numSamples);
+    // Most blocks hold a voice or two of a kind, too few to repay the lanes: those take the
+    // scalar voices straight away, with no grouping at all.
+    std::uint8_t activeVoices[numVoices];
+    int activeCount = 0;
+    if (! anyLaneGroup (path == SimdPath::avx2, activeVoices, activeCount))
+    {
+        for (int i = 0; i < activeCount; ++i)
+            renderVoice (voices[activeVoices[i]], left, right, numSamples);
+        return;
+    }
+
+    renderLanes (path == SimdPath::avx2, left, right, numSamples);
 }
 
 void Synth::renderVoice (Voice& v, float* left, float* right, int numSamples)

@@ -252,7 +252,10 @@ public:
 
 private:
     void renderVoice (Voice& v, float* left, float* right, int numSamples);
+    // Whether some kind has enough active voices to take the lanes; when none has, the indices
+    // of the active voices.
+    bool anyLaneGroup (bool avx2, std::uint8_t* activeVoices, int& activeCount) const;
     // Voices of one kind side by side in lanes; groups too small to pay for the lanes one at a time.
-    void renderLanes (const lanes::LaneKernels& kernels, bool avx2, float* left, float* right, int numSamples);
+    void renderLanes (bool avx2, float* left, float* right, int numSamples);
 };
 }

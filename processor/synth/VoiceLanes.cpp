@@ -803,42 +803,85 @@ void LaneRender::vocal (const LaneKernels& k)
     }
 }
 
-void Synth::renderLanes (const LaneKernels& kernels, bool avx2, float* left, float* right, int numSamples)
+namespace
 {
-    enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, samples, groups };
+enum Group { saws, fm, piano, vocal, drums, organ, bass, plucks, samples, groups };
 
-    // The fewest voices of a group for which the lanes cost less than the scalar voices: a lane
-    // group has a fixed cost (the chunk loop, the envelopes, the hand-back) that one or two
-    // voices do not repay. Measured by SynthBench's small groups, per path. The drum lanes step
-    // recurrences that the scalar drums work out from the time instead, so a drum voice cannot
-    // move between the paths: the drums always take the lanes.
-    static constexpr int smallestForAvx2[groups] = { 1, 2, 2, 2, 1, 2, 1, 2, 3 };
-    static constexpr int smallestForSse2[groups] = { 2, 5, 4, 3, 1, 4, 1, 7, 7 };
+Group laneGroupOf (EngineKind kind)
+{
+    switch (kind)
+    {
+        case EngineKind::superSaw:      return saws;
+        case EngineKind::electricPiano:
+        case EngineKind::bell:          return fm;
+        case EngineKind::feltPiano:     return piano;
+        case EngineKind::vocal:         return vocal;
+        case EngineKind::drumKit:       return drums;
+        case EngineKind::organ:         return organ;
+        case EngineKind::sub808:        return bass;
+        case EngineKind::pluckedString: return plucks;
+        case EngineKind::sample:        return samples;
+    }
+    return samples;
+}
+
+// The fewest voices of a group for which the lanes cost less than the scalar voices: a lane
+// group has a fixed cost (the chunk loop, the envelopes, the hand-back) that one or two
+// voices do not repay. Measured by SynthBench's small groups, per path. The drum lanes step
+// recurrences that the scalar drums work out from the time instead, so a drum voice cannot
+// move between the paths: the drums always take the lanes.
+constexpr int smallestForAvx2[groups] = { 1, 2, 2, 2, 1, 2, 1, 2, 3 };
+constexpr int smallestForSse2[groups] = { 2, 5, 4, 3, 1, 4, 1, 7, 7 };
+}
+
+bool Synth::anyLaneGroup (bool avx2, std::uint8_t* activeVoices, int& activeCount) const
+{
     const int forced = smallestLaneGroup();
-    Voice* members[groups][numVoices];
+    const int* smallestFor = avx2 ? smallestForAvx2 : smallestForSse2;
     int counts[groups] {};
+    activeCount = 0;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        if (voices[i].active)
+        {
+            const int g = laneGroupOf (voices[i].kind);
+            if (++counts[g] >= (g == drums ? 1 : (forced > 0 ? forced : smallestFor[g])))
+                return true;
+            activeVoices[activeCount++] = (std::uint8_t) i;
+        }
+    }
+    return false;
+}
 
+void Synth::renderLanes (bool avx2, float* left, float* right, int numSamples)
+{
+    const int forced = smallestLaneGroup();
+    const int* smallestFor = avx2 ? smallestForAvx2 : smallestForSse2;
+    int smallest[groups];
+    for (int g = 0; g < groups; ++g)
+        smallest[g] = g == drums ? 1 : (forced > 0 ? forced : smallestFor[g]);
+    const auto& kernels = avx2 ? avx2Kernels() : sse2Kernels();
+
+    int counts[groups] {};
+    for (const auto& v : voices)
+        if (v.active)
+            ++counts[laneGroupOf (v.kind)];
+
+    // A kind too small for the lanes takes the scalar voices at once; the others are gathered.
+    Voice* members[groups][numVoices];
+    for (int g = 0; g < groups; ++g)
+        if (counts[g] < smallest[g])
+            counts[g] = 0;
+    int gathered[groups] {};
     for (auto& v : voices)
     {
         if (! v.active)
             continue;
-
-        int group = samples;
-        switch (v.kind)
-        {
-            case EngineKind::superSaw:      group = saws; break;
-            case EngineKind::electricPiano:
-            case EngineKind::bell:          group = fm; break;
-            case EngineKind::feltPiano:     group = piano; break;
-            case EngineKind::vocal:         group = vocal; break;
-            case EngineKind::drumKit:       group = drums; break;
-            case EngineKind::organ:         group = organ; break;
-            case EngineKind::sub808:        group = bass; break;
-            case EngineKind::pluckedString: group = plucks; break;
-            case EngineKind::sample:        group = samples; break;
-        }
-
-        members[group][counts[group]++] = &v;
+        const int g = laneGroupOf (v.kind);
+        if (counts[g] == 0)
+            renderVoice (v, left, right, numSamples);
+        else
+            members[g][gathered[g]++] = &v;
     }
 
     // The saw voices by their number of saws, so that the lanes of a group share it.
@@ -874,8 +917,7 @@ void Synth::renderLanes (const LaneKernels& kernels, bool avx2, float* left, flo
                 for (int l = 1; l < size; ++l)
                     if (members[g][first + l]->sawCount != members[g][first]->sawCount)
                         size = l;
-            const int smallest = g == drums ? 1 : (forced > 0 ? forced : (avx2 ? smallestForAvx2[g] : smallestForSse2[g]));
-            if (size < smallest)
+            if (size < smallest[g])
             {
                 // Every voice's state is the one both paths keep, so a voice moves between them
                 // from block to block as its group grows and shrinks.
