@@ -1,5 +1,6 @@
 #include "engine/SessionFiles.h"
 #include "engine/AtomicFileWrite.h"
+#include "engine/RegularFileRead.h"
 #include "engine/GenerationCommands.h"
 #include "engine/SessionTree.h"
 #include "engine/StoredXml.h"
@@ -9,9 +10,7 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
  #include <sys/stat.h>
- #include <unistd.h>
 #endif
 
 namespace ql
@@ -72,42 +71,10 @@ bool isOldPartialSave (const juce::String& fileName)
     return (digits.length() == 7 || digits.length() == 8) && digits.containsOnly ("0123456789abcdef");
 }
 
-// Reads a regular file of at most maxBytes whole. The file is opened without waiting (a
-// named pipe would block until something writes to it) and checked for being a regular
-// file on the opened handle, so nothing can be swapped in between the check and the read.
+// Reads a regular file of at most maxBytes whole; a larger one reads as nothing.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-   #if JUCE_WINDOWS
-    if (! isRegularFile (file) || file.getSize() > maxBytes)
-        return false;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-   #else
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && (juce::int64) st.st_size <= maxBytes;
-    while (ok)
-    {
-        char chunk[1 << 16];
-        const auto n = ::read (fd, chunk, sizeof (chunk));
-        if (n < 0)
-            ok = false;
-        else if (n == 0)
-            break;
-        else
-            data.append (chunk, (size_t) n);
-        if ((juce::int64) data.getSize() > maxBytes)
-            ok = false;
-    }
-    ::close (fd);
-    if (! ok)
-        return false;
-   #endif
-    return (juce::int64) data.getSize() <= maxBytes;
+    return readRegularFileStart (file, maxBytes + 1, data) && (juce::int64) data.getSize() <= maxBytes;
 }
 } // namespace
 
