@@ -144,42 +144,64 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         measure (i, reach);
 
     // The three strokes are one colour at three opacities, so laid over each other they are
-    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3): one mask and
-    // one fill instead of three.
+    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3). The gradient
+    // is taken at every pixel of the area (once per column when it runs across), scaled by that
+    // coverage and copied in as one picture: far cheaper than filling through a mask.
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
     const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-    juce::Image mask (juce::Image::SingleChannel, bw, bh, false);
+    const bool across = ! grad.isRadial && grad.point1.y == grad.point2.y;
+    juce::Image layer (juce::Image::ARGB, bw, across ? 1 : bh, true, juce::SoftwareImageType());
     {
-        const juce::Image::BitmapData data (mask, juce::Image::BitmapData::writeOnly);
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -bx0, (float) -by0));
+        lg.setFillType (juce::FillType (grad));
+        lg.fillRect (juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
+    }
+    juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
+    {
+        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
         float edges[3];
         for (int pass = 0; pass < 3; ++pass)
             edges[pass] = halfWidths[pass] * s + 0.5f;
+        auto levelAt = [&] (float d)
+        {
+            float clear = 1.0f;
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                // Each stroke's 8-bit coverage, as its own mask would have held it.
+                const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
+                clear *= 1.0f - opacities[pass] * cover;
+            }
+            return (int) ((1.0f - clear) * 255.0f + 0.5f);
+        };
+        // Beyond the reach nothing is covered, within the solid part everything is.
+        const float far2 = reach * reach;
+        const int solidLevel = levelAt (solidEdge);
         for (int y = 0; y < bh; ++y)
         {
             const float* row = d2.data() + (size_t) y * (size_t) bw;
-            auto* out = data.getLinePointer (y);
-            const int stride = data.pixelStride;
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
+            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
             for (int x = 0; x < bw; ++x)
             {
-                const float d = std::sqrt (row[x]);
-                float clear = 1.0f;
-                for (int pass = 0; pass < 3; ++pass)
+                if (row[x] >= far2)
                 {
-                    // Each stroke's 8-bit coverage, as its own mask would have held it.
-                    const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
-                    clear *= 1.0f - opacities[pass] * cover;
+                    out[x].setARGB (0, 0, 0, 0);
+                    continue;
                 }
-                out[x * stride] = (juce::uint8) ((1.0f - clear) * 255.0f + 0.5f);
+                auto pixel = from[x];
+                pixel.multiplyAlpha (row[x] <= solid2 ? solidLevel : levelAt (std::sqrt (row[x])));
+                out[x] = pixel;
             }
         }
     }
 
-    const auto toView = juce::AffineTransform::translation ((float) bx0, (float) by0).scaled (1.0f / s);
-    const auto area = juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s));
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (mask, toView);
-    g.setFillType (juce::FillType (grad));
-    g.fillRect (area);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, bx0, by0);
 }
 }
 
