@@ -173,7 +173,8 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                 const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
                 clear *= 1.0f - opacities[pass] * cover;
             }
-            return (int) ((1.0f - clear) * 255.0f + 0.5f);
+            // At the level a fill clipped to a mask of it would have had.
+            return ((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8;
         };
         // Beyond the reach nothing is covered, within the solid part everything is.
         const float far2 = reach * reach;
