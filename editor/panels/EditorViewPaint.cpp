@@ -656,14 +656,17 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         juce::Graphics::ScopedSaveState inPixels (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / scale));
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        std::vector<NoteSprites::StemAt> lane;
+        lane.reserve (stems.end - stems.begin);
         for (size_t i = stems.begin; i < stems.end; ++i)
         {
             const auto& n = notes[i];
             const float x = beatToX (n.start) + 2.0f;
             if (x < 34.0f || x > w)
                 continue;
-            noteSprites.paintStem (g, x, base, n.velocity, n.selected);
+            lane.push_back ({ x, n.velocity, n.selected });
         }
+        noteSprites.paintStems (g, base, lane);
     }
 
     // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.

@@ -49,9 +49,8 @@ void NoteSprites::paintStemShapes (juce::Graphics& g, float x, float base, float
     g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
 }
 
-void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+const NoteSprites::Stem& NoteSprites::stemFor (float velocity, bool selected, int& x0, int& y0, float x, float base)
 {
-    g.setOpacity (1.0f);
     const int height = std::max (0, juce::roundToInt (44.0f * velocity * s));
     const float v = (float) height / (44.0f * s);
     const int key = height * 2 + (selected ? 1 : 0);
@@ -81,22 +80,113 @@ void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float veloc
         }
         it = stems.emplace (key, std::move (stem)).first;
     }
-    const int x0 = juce::roundToInt ((x - 3.0f) * s) - pad, y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    x0 = juce::roundToInt ((x - 3.0f) * s) - pad;
+    y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    return it->second;
+}
+
+void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+{
+    g.setOpacity (1.0f);
+    int x0 = 0, y0 = 0;
+    const auto& stem = stemFor (velocity, selected, x0, y0, x, base);
     if (target == nullptr)
     {
-        copy (g, it->second.picture, x0, y0);
+        copy (g, stem.picture, x0, y0);
         return;
     }
     // Only the lines' non-empty runs: blending an empty pixel leaves it as it is.
-    const juce::Image::BitmapData from (it->second.picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData from (stem.picture, juce::Image::BitmapData::readOnly);
     for (int py = std::max (0, -y0); py < from.height && py + y0 < target->height; ++py)
     {
-        const auto [first, last] = it->second.lines[(size_t) py];
+        const auto [first, last] = stem.lines[(size_t) py];
         const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
         auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
         const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
         for (int px = a; px < b; ++px, ++out, ++in)
             out->blend (*in);
+    }
+}
+
+void NoteSprites::paintStems (juce::Graphics& g, float base, const std::vector<StemAt>& many)
+{
+    // Below this many, each pixel is covered by few enough stems to blend them all.
+    constexpr size_t crowded = 4096;
+    if (target == nullptr || many.size() < crowded)
+    {
+        for (const auto& st : many)
+            paintStem (g, st.x, base, st.velocity, st.selected);
+        return;
+    }
+
+    // Every stem's picture and place, found once (the pictures stay where the map put them),
+    // and the area they all lie in: the lane's columns, from the tallest top to the base.
+    const int W = target->width;
+    int top = target->height, bottom = 0;
+    placed.clear();
+    size_t lines = 0;
+    for (const auto& st : many)
+    {
+        Placed at;
+        at.stem = &stemFor (st.velocity, st.selected, at.x0, at.y0, st.x, base);
+        at.firstLine = lines;
+        lines += (size_t) at.stem->picture.getHeight();
+        top = std::min (top, std::max (0, at.y0));
+        bottom = std::max (bottom, std::min (target->height, at.y0 + at.stem->picture.getHeight()));
+        placed.push_back (at);
+    }
+    if (top >= bottom)
+        return;
+    const int H = bottom - top;
+    layered.assign ((size_t) W * (size_t) H, 0.0f);
+    linesShown.assign (lines, 0);
+
+    // The last stem drawn lies over all the others, so first the stems are taken from the last,
+    // adding up how much of each pixel is covered. A pixel is finished when what lies over it
+    // lets less than a level through, and a stem's line whose pixels are all
+    // finished is left out.
+    constexpr float nearlyWhole = 1.0f - 1.0f / 256.0f;
+    for (size_t i = many.size(); i-- > 0;)
+    {
+        const auto& at = placed[i];
+        const int x0 = at.x0, y0 = at.y0;
+        const juce::Image::BitmapData from (at.stem->picture, juce::Image::BitmapData::readOnly);
+        auto* shown = linesShown.data() + at.firstLine;
+        for (int py = std::max (0, top - y0); py < from.height && py + y0 < bottom; ++py)
+        {
+            const auto [first, last] = at.stem->lines[(size_t) py];
+            const int a = std::max (first, -x0), b = std::min (last, W - x0);
+            float* out = layered.data() + (size_t) (py + y0 - top) * (size_t) W + (size_t) (x0 + a);
+            bool seen = false;
+            for (int px = a; px < b && ! seen; ++px)
+                seen = out[px - a] <= nearlyWhole;
+            if (! seen)
+                continue;
+            shown[py] = 1;
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
+            for (int px = a; px < b; ++px, ++in, ++out)
+                *out += (1.0f - *out) * (float) in->getAlpha() / 255.0f;
+        }
+    }
+
+    // Then the lines kept are blended in their own order, as they would have been.
+    for (const auto& at : placed)
+    {
+        const auto& stem = *at.stem;
+        const int x0 = at.x0, y0 = at.y0;
+        const juce::Image::BitmapData from (stem.picture, juce::Image::BitmapData::readOnly);
+        const auto* shown = linesShown.data() + at.firstLine;
+        for (int py = std::max (0, -y0); py < from.height && py + y0 < target->height; ++py)
+        {
+            if (shown[py] == 0)
+                continue;
+            const auto [first, last] = stem.lines[(size_t) py];
+            const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
+            auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
+            const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
+            for (int px = a; px < b; ++px, ++out, ++in)
+                out->blend (*in);
+        }
     }
 }
 

@@ -28,6 +28,15 @@ public:
     // The velocity lane's stem of a note: its bar and dot over the base line at x, the height
     // taken to the nearest pixel.
     void paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected);
+    // Many stems, in the order they are drawn. Over the context's own pixels, in a lane crowded
+    // with them, the parts of stems that those drawn later hide are left out: the same picture
+    // within a level or two, for a fraction of the blending.
+    struct StemAt
+    {
+        float x, velocity;
+        bool selected;
+    };
+    void paintStems (juce::Graphics& g, float base, const std::vector<StemAt>& many);
     static void paintStemShapes (juce::Graphics& g, float x, float base, float velocity, bool selected,
                                  juce::Colour accent2, juce::Colour accent3);
 
@@ -62,6 +71,16 @@ private:
         std::vector<std::pair<int, int>> lines;
     };
     std::unordered_map<int, Stem> stems; // by height in pixels and selection
+    const Stem& stemFor (float velocity, bool selected, int& x0, int& y0, float x, float base);
+    std::vector<float> layered;           // how much of each pixel of a crowded lane is covered
+    std::vector<juce::uint8> linesShown;  // per line of every stem's picture: still seen
+    struct Placed
+    {
+        const Stem* stem = nullptr;
+        int x0 = 0, y0 = 0;
+        size_t firstLine = 0;             // its first line in linesShown
+    };
+    std::vector<Placed> placed;
     float B = 0.0f, s = 0.0f;
     int cap = 0, pad = 0;
     std::unordered_map<juce::uint64, Sprite> sprites;
