@@ -69,10 +69,18 @@ private:
     {
         juce::Image picture;
         std::vector<std::pair<int, int>> lines;
+        const juce::uint8* pixels;
+        int lineStride, height;
+        const juce::PixelARGB* at (int x, int y) const
+        {
+            return reinterpret_cast<const juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride) + x;
+        }
     };
     std::unordered_map<int, Stem> stems; // by height in pixels and selection
+    std::vector<const Stem*> stemByKey;  // the same, found without hashing
     const Stem& stemFor (float velocity, bool selected, int& x0, int& y0, float x, float base);
     std::vector<float> layered;           // how much of each pixel of a crowded lane is covered
+    std::vector<int> finishedBelow;       // per column of a crowded lane
     std::vector<juce::uint8> linesShown;  // per line of every stem's picture: still seen
     struct Placed
     {
