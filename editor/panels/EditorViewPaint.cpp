@@ -71,25 +71,30 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
 
     // Squared distance of every pixel centre to the nearest segment, up to the reach. Where
     // it is within the innermost stroke's solid part every stroke covers the pixel whole, and
-    // nothing nearer changes its picture: tiles of such pixels are passed over by the segments
-    // that follow, which in a dense idea is nearly all of them.
+    // nothing nearer changes its picture. A dense idea covers nearly all of its area so:
+    // first every segment marks the pixels within that small distance of it, and only the tiles
+    // left with a pixel outside it are then measured out to the whole reach.
     std::vector<float> d2 ((size_t) bw * (size_t) bh, reach * reach);
     constexpr int tile = 8;
     const int tilesX = (bw + tile - 1) / tile, tilesY = (bh + tile - 1) / tile;
     std::vector<juce::uint8> solid ((size_t) tilesX * (size_t) tilesY, 0);
     const float solidEdge = std::max (0.0f, 4.5f * s - 0.5f), solid2 = solidEdge * solidEdge;
-    for (size_t i = 0; i + 1 < centres.size(); ++i)
+
+    // One segment's distances within `near` of it, over the tiles not yet found solid. A tile
+    // is found solid when the segment's box covers it whole and leaves no pixel beyond the
+    // solid part; the largest distance left in it is taken on the way.
+    auto measure = [&] (size_t i, float near)
     {
         const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
         const float dx = centres[i + 1].x * s - (float) bx0 - ax, dy = centres[i + 1].y * s - (float) by0 - ay;
         const float len2 = dx * dx + dy * dy;
         const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
-        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach));
-        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
-        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
-        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
+        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - near));
+        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + near));
+        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - near));
+        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + near));
         if (cx0 >= cx1 || cy0 >= cy1)
-            continue;
+            return;
         for (int ty = cy0 / tile; ty <= (cy1 - 1) / tile; ++ty)
             for (int tx = cx0 / tile; tx <= (cx1 - 1) / tile; ++tx)
             {
@@ -100,8 +105,6 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                 const int tileX1 = std::min (bw, tileX0 + tile), tileY1 = std::min (bh, tileY0 + tile);
                 const int xa = std::max (tileX0, cx0), xb = std::min (tileX1, cx1);
                 const int ya = std::max (tileY0, cy0), yb = std::min (tileY1, cy1);
-                // A tile is found solid when a segment's reach covers it whole; the largest
-                // distance left in it is taken on the way.
                 float most = 0.0f;
                 for (int y = ya; y < yb; ++y)
                 {
@@ -120,45 +123,86 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                 const bool whole = xa == tileX0 && xb == tileX1 && ya == tileY0 && yb == tileY1;
                 done = whole && most <= solid2 ? 1 : 0;
             }
-    }
+    };
+
+    for (size_t i = 0; i + 1 < centres.size(); ++i)
+        measure (i, solidEdge + 1.0f);
+    // Tiles made solid by several segments together.
+    for (int ty = 0; ty < tilesY; ++ty)
+        for (int tx = 0; tx < tilesX; ++tx)
+        {
+            auto& done = solid[(size_t) ty * (size_t) tilesX + (size_t) tx];
+            if (done != 0)
+                continue;
+            float most = 0.0f;
+            for (int y = ty * tile; y < std::min (bh, ty * tile + tile); ++y)
+                for (int x = tx * tile; x < std::min (bw, tx * tile + tile); ++x)
+                    most = std::max (most, d2[(size_t) y * (size_t) bw + (size_t) x]);
+            done = most <= solid2 ? 1 : 0;
+        }
+    for (size_t i = 0; i + 1 < centres.size(); ++i)
+        measure (i, reach);
 
     // The three strokes are one colour at three opacities, so laid over each other they are
-    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3): one mask and
-    // one fill instead of three.
+    // that colour at the combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3). The gradient
+    // is taken at every pixel of the area (once per column when it runs across), scaled by that
+    // coverage and copied in as one picture: far cheaper than filling through a mask.
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
     const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-    juce::Image mask (juce::Image::SingleChannel, bw, bh, false);
+    const bool across = ! grad.isRadial && grad.point1.y == grad.point2.y;
+    juce::Image layer (juce::Image::ARGB, bw, across ? 1 : bh, true, juce::SoftwareImageType());
     {
-        const juce::Image::BitmapData data (mask, juce::Image::BitmapData::writeOnly);
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -bx0, (float) -by0));
+        lg.setFillType (juce::FillType (grad));
+        lg.fillRect (juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
+    }
+    juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
+    {
+        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
         float edges[3];
         for (int pass = 0; pass < 3; ++pass)
             edges[pass] = halfWidths[pass] * s + 0.5f;
+        auto levelAt = [&] (float d)
+        {
+            float clear = 1.0f;
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                // Each stroke's 8-bit coverage, as its own mask would have held it.
+                const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
+                clear *= 1.0f - opacities[pass] * cover;
+            }
+            // At the level a fill clipped to a mask of it would have had.
+            return ((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8;
+        };
+        // Beyond the reach nothing is covered, within the solid part everything is.
+        const float far2 = reach * reach;
+        const int solidLevel = levelAt (solidEdge);
         for (int y = 0; y < bh; ++y)
         {
             const float* row = d2.data() + (size_t) y * (size_t) bw;
-            auto* out = data.getLinePointer (y);
-            const int stride = data.pixelStride;
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
+            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
             for (int x = 0; x < bw; ++x)
             {
-                const float d = std::sqrt (row[x]);
-                float clear = 1.0f;
-                for (int pass = 0; pass < 3; ++pass)
+                if (row[x] >= far2)
                 {
-                    // Each stroke's 8-bit coverage, as its own mask would have held it.
-                    const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
-                    clear *= 1.0f - opacities[pass] * cover;
+                    out[x].setARGB (0, 0, 0, 0);
+                    continue;
                 }
-                out[x * stride] = (juce::uint8) ((1.0f - clear) * 255.0f + 0.5f);
+                auto pixel = from[x];
+                pixel.multiplyAlpha (row[x] <= solid2 ? solidLevel : levelAt (std::sqrt (row[x])));
+                out[x] = pixel;
             }
         }
     }
 
-    const auto toView = juce::AffineTransform::translation ((float) bx0, (float) by0).scaled (1.0f / s);
-    const auto area = juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s));
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (mask, toView);
-    g.setFillType (juce::FillType (grad));
-    g.fillRect (area);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, bx0, by0);
 }
 }
 
@@ -612,14 +656,17 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         juce::Graphics::ScopedSaveState inPixels (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / scale));
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        std::vector<NoteSprites::StemAt> lane;
+        lane.reserve (stems.end - stems.begin);
         for (size_t i = stems.begin; i < stems.end; ++i)
         {
             const auto& n = notes[i];
             const float x = beatToX (n.start) + 2.0f;
             if (x < 34.0f || x > w)
                 continue;
-            noteSprites.paintStem (g, x, base, n.velocity, n.selected);
+            lane.push_back ({ x, n.velocity, n.selected });
         }
+        noteSprites.paintStems (g, base, lane);
     }
 
     // The ZOOM bar's word reaches into the velocity lane, so it is painted after it.

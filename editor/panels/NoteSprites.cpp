@@ -49,12 +49,15 @@ void NoteSprites::paintStemShapes (juce::Graphics& g, float x, float base, float
     g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
 }
 
-void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+const NoteSprites::Stem& NoteSprites::stemFor (float velocity, bool selected, int& x0, int& y0, float x, float base)
 {
-    g.setOpacity (1.0f);
     const int height = std::max (0, juce::roundToInt (44.0f * velocity * s));
     const float v = (float) height / (44.0f * s);
     const int key = height * 2 + (selected ? 1 : 0);
+    x0 = juce::roundToInt ((x - 3.0f) * s) - pad;
+    y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    if ((size_t) key < stemByKey.size() && stemByKey[(size_t) key] != nullptr)
+        return *stemByKey[(size_t) key];
     auto it = stems.find (key);
     if (it == stems.end())
     {
@@ -66,8 +69,12 @@ void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float veloc
             pg.addTransform (juce::AffineTransform::scale (s).translated ((float) pad, (float) pad));
             paintStemShapes (pg, 3.0f, 3.0f + 44.0f * v, v, selected, a2, a3);
         }
-        Stem stem { picture, {} };
+        Stem stem { picture, {}, nullptr, 0, 0 };
         const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+        // A software image's pixels stay where they are while it lives and is not drawn into.
+        stem.pixels = data.data;
+        stem.lineStride = data.lineStride;
+        stem.height = data.height;
         for (int py = 0; py < data.height; ++py)
         {
             int first = data.width, last = 0;
@@ -81,22 +88,134 @@ void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float veloc
         }
         it = stems.emplace (key, std::move (stem)).first;
     }
-    const int x0 = juce::roundToInt ((x - 3.0f) * s) - pad, y0 = juce::roundToInt ((base - 3.0f - 44.0f * v) * s) - pad;
+    if ((size_t) key >= stemByKey.size())
+        stemByKey.resize ((size_t) key + 1, nullptr);
+    stemByKey[(size_t) key] = &it->second;
+    return it->second;
+}
+
+void NoteSprites::paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected)
+{
+    g.setOpacity (1.0f);
+    int x0 = 0, y0 = 0;
+    const auto& stem = stemFor (velocity, selected, x0, y0, x, base);
     if (target == nullptr)
     {
-        copy (g, it->second.picture, x0, y0);
+        copy (g, stem.picture, x0, y0);
         return;
     }
     // Only the lines' non-empty runs: blending an empty pixel leaves it as it is.
-    const juce::Image::BitmapData from (it->second.picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData from (stem.picture, juce::Image::BitmapData::readOnly);
     for (int py = std::max (0, -y0); py < from.height && py + y0 < target->height; ++py)
     {
-        const auto [first, last] = it->second.lines[(size_t) py];
+        const auto [first, last] = stem.lines[(size_t) py];
         const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
         auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
         const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (a, py));
         for (int px = a; px < b; ++px, ++out, ++in)
             out->blend (*in);
+    }
+}
+
+void NoteSprites::paintStems (juce::Graphics& g, float base, const std::vector<StemAt>& many)
+{
+    // Below this many, each pixel is covered by few enough stems to blend them all.
+    constexpr size_t crowded = 4096;
+    if (target == nullptr || many.size() < crowded)
+    {
+        for (const auto& st : many)
+            paintStem (g, st.x, base, st.velocity, st.selected);
+        return;
+    }
+
+    // Every stem's picture and place, found once (the pictures stay where the map put them),
+    // and the area they all lie in: the lane's columns, from the tallest top to the base.
+    const int W = target->width;
+    int top = target->height, bottom = 0;
+    placed.clear();
+    size_t lines = 0;
+    for (const auto& st : many)
+    {
+        Placed at;
+        at.stem = &stemFor (st.velocity, st.selected, at.x0, at.y0, st.x, base);
+        at.firstLine = lines;
+        lines += (size_t) at.stem->picture.getHeight();
+        top = std::min (top, std::max (0, at.y0));
+        bottom = std::max (bottom, std::min (target->height, at.y0 + at.stem->picture.getHeight()));
+        placed.push_back (at);
+    }
+    if (top >= bottom)
+        return;
+    const int H = bottom - top;
+    layered.assign ((size_t) W * (size_t) H, 0.0f);
+    linesShown.assign (lines, 0);
+    // Per column, the lines from here down are all finished; it starts below the lowest line any
+    // stem covers (the base) and rises as the lane fills up from there.
+    int lowestUsed = 0;
+    for (const auto& at : placed)
+    {
+        int used = (int) at.stem->lines.size();
+        while (used > 0 && at.stem->lines[(size_t) used - 1].first >= at.stem->lines[(size_t) used - 1].second)
+            --used;
+        lowestUsed = std::max (lowestUsed, at.y0 + used - top);
+    }
+    finishedBelow.assign ((size_t) W, juce::jlimit (0, H, lowestUsed));
+
+    // The last stem drawn lies over all the others, so first the stems are taken from the last,
+    // adding up how much of each pixel is covered. A pixel is finished when what lies over it
+    // lets less than a level through, and a stem's line whose pixels are all
+    // finished is left out.
+    constexpr float nearlyWhole = 1.0f - 1.0f / 256.0f;
+    for (size_t i = many.size(); i-- > 0;)
+    {
+        const auto& at = placed[i];
+        const int x0 = at.x0, y0 = at.y0;
+        const auto& stem = *at.stem;
+        auto* shown = linesShown.data() + at.firstLine;
+        const int c0 = std::max (0, x0), c1 = std::min (W, x0 + stem.picture.getWidth());
+        int lowest = 0;
+        for (int c = c0; c < c1; ++c)
+            lowest = std::max (lowest, finishedBelow[(size_t) c]);
+        for (int py = std::max (0, top - y0); py < stem.height && py + y0 - top < lowest; ++py)
+        {
+            const auto [first, last] = stem.lines[(size_t) py];
+            const int a = std::max (first, -x0), b = std::min (last, W - x0);
+            float* out = layered.data() + (size_t) (py + y0 - top) * (size_t) W + (size_t) (x0 + a);
+            bool seen = false;
+            for (int px = a; px < b && ! seen; ++px)
+                seen = out[px - a] <= nearlyWhole;
+            if (! seen)
+                continue;
+            shown[py] = 1;
+            const auto* in = stem.at (a, py);
+            for (int px = a; px < b; ++px, ++in, ++out)
+                *out += (1.0f - *out) * (float) in->getAlpha() / 255.0f;
+        }
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& below = finishedBelow[(size_t) c];
+            while (below > 0 && layered[(size_t) (below - 1) * (size_t) W + (size_t) c] > nearlyWhole)
+                --below;
+        }
+    }
+
+    // Then the lines kept are blended in their own order, as they would have been.
+    for (const auto& at : placed)
+    {
+        const auto& stem = *at.stem;
+        const int x0 = at.x0, y0 = at.y0;
+        const auto* shown = linesShown.data() + at.firstLine;
+        for (int py = std::max (0, -y0); py < stem.height && py + y0 < target->height; ++py)
+        {
+            if (shown[py] == 0)
+                continue;
+            const auto [first, last] = stem.lines[(size_t) py];
+            const int a = std::max (first, -x0), b = std::min (last, target->width - x0);
+            auto* out = reinterpret_cast<juce::PixelARGB*> (target->getPixelPointer (x0 + a, py + y0));
+            const auto* in = stem.at (a, py);
+            for (int px = a; px < b; ++px, ++out, ++in)
+                out->blend (*in);
+        }
     }
 }
 
@@ -106,6 +225,7 @@ void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent2, juce::Col
         return;
     a2 = accent2;
     stems.clear();
+    stemByKey.clear();
     a1 = accent1;
     a3 = accent3;
     B = barHeight;

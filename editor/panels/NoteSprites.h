@@ -28,6 +28,15 @@ public:
     // The velocity lane's stem of a note: its bar and dot over the base line at x, the height
     // taken to the nearest pixel.
     void paintStem (juce::Graphics& g, float x, float base, float velocity, bool selected);
+    // Many stems, in the order they are drawn. Over the context's own pixels, in a lane crowded
+    // with them, the parts of stems that those drawn later hide are left out: the same picture
+    // within a level or two, for a fraction of the blending.
+    struct StemAt
+    {
+        float x, velocity;
+        bool selected;
+    };
+    void paintStems (juce::Graphics& g, float base, const std::vector<StemAt>& many);
     static void paintStemShapes (juce::Graphics& g, float x, float base, float velocity, bool selected,
                                  juce::Colour accent2, juce::Colour accent3);
 
@@ -60,8 +69,26 @@ private:
     {
         juce::Image picture;
         std::vector<std::pair<int, int>> lines;
+        const juce::uint8* pixels;
+        int lineStride, height;
+        const juce::PixelARGB* at (int x, int y) const
+        {
+            return reinterpret_cast<const juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride) + x;
+        }
     };
     std::unordered_map<int, Stem> stems; // by height in pixels and selection
+    std::vector<const Stem*> stemByKey;  // the same, found without hashing
+    const Stem& stemFor (float velocity, bool selected, int& x0, int& y0, float x, float base);
+    std::vector<float> layered;           // how much of each pixel of a crowded lane is covered
+    std::vector<int> finishedBelow;       // per column of a crowded lane
+    std::vector<juce::uint8> linesShown;  // per line of every stem's picture: still seen
+    struct Placed
+    {
+        const Stem* stem = nullptr;
+        int x0 = 0, y0 = 0;
+        size_t firstLine = 0;             // its first line in linesShown
+    };
+    std::vector<Placed> placed;
     float B = 0.0f, s = 0.0f;
     int cap = 0, pad = 0;
     std::unordered_map<juce::uint64, Sprite> sprites;

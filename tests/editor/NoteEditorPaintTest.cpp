@@ -512,6 +512,50 @@ TEST (NoteEditorPaint, NoteBarPicturesMatchTheirShapes)
     }
 }
 
+TEST (NoteEditorPaint, CrowdedVelocityLaneMatchesEveryStemBlended)
+{
+    // Tens of thousands of stems over a few hundred columns, in start order with random heights
+    // and a few selected, over an opaque ground and at both pixel scales: leaving out what later
+    // stems hide keeps the lane's picture within a level or two of blending every stem.
+    juce::Random r (5);
+    std::vector<qlui::NoteSprites::StemAt> lane;
+    for (int i = 0; i < 30000; ++i)
+        lane.push_back ({ 40.0f + (float) i * 300.0f / 30000.0f, 0.05f + 0.95f * r.nextFloat(), i % 97 == 0 });
+    lane.push_back ({ 200.0f, 1.0f, true }); // the last drawn lies over everything
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        juce::Image pictures[2];
+        for (int crowded = 0; crowded < 2; ++crowded)
+        {
+            pictures[crowded] = juce::Image (juce::Image::ARGB, (int) (400 * scale), (int) (80 * scale), true);
+            juce::Graphics g (pictures[crowded]);
+            g.fillAll (juce::Colour (0xff0a090e));
+            qlui::NoteSprites sprites;
+            sprites.setLook (juce::Colour (0xffff7a1a), juce::Colour (0xff8a2be2), juce::Colour (0xffffd27a), 13.0f, scale);
+            const juce::Image::BitmapData pixels (pictures[crowded], juce::Image::BitmapData::readWrite);
+            sprites.drawInto (&pixels);
+            if (crowded == 1)
+                sprites.paintStems (g, 60.0f, lane);
+            else
+                for (const auto& st : lane)
+                    sprites.paintStem (g, st.x, 60.0f, st.velocity, st.selected);
+        }
+        int worst = 0, lit = 0;
+        for (int y = 0; y < pictures[0].getHeight(); ++y)
+            for (int x = 0; x < pictures[0].getWidth(); ++x)
+            {
+                const auto a = pictures[0].getPixelAt (x, y), b = pictures[1].getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+                lit += a != juce::Colour (0xff0a090e);
+            }
+        EXPECT_GT (lit, (int) (250 * 40 * scale * scale)) << scale;
+        EXPECT_LE (worst, 2) << scale;
+        // The last, tallest stem's dot is on top.
+        EXPECT_GT (brightness (pictures[1].getPixelAt ((int) (200.0f * scale), (int) ((60.0f - 44.0f) * scale))), 600) << scale;
+    }
+}
+
 TEST (NoteEditorPaint, BarsAreWholeAfterTheContour)
 {
     // Two notes: the contour is stroked first, and the bars after it keep their full brightness.
