@@ -82,11 +82,11 @@ void Content::tick()
         tickDirty.add (getLocalBounds());
     }
 
-    // Play heads: the note editor while the transport runs and once after it stops; of the track
-    // grid only the cells whose play head moved.
+    // Play heads: the strips of the note editor's and the track grid's cells whose play head
+    // moved, while the transport runs and once after it stops.
     const bool playing = p->playing.load();
-    if (playing || wasPlaying)
-        repaintTickArea (editorView, editorView.getLocalBounds());
+    for (const auto& strip : editorView.movedPlayHead())
+        repaintTickArea (editorView, strip);
     wasPlaying = playing;
     for (const auto& cell : trackGrid.movedPlayHeads())
         repaintTickArea (trackGrid, cell);

@@ -98,6 +98,13 @@ public:
     void paintBottomStrip (juce::Graphics&, bool chords);
     juce::int64 computeCacheKey() const;
 
+    // The pixels the play head covers now (its trail, glow and line), empty where none is drawn.
+    juce::Rectangle<int> playHeadArea() const;
+    // Where the play head was and is, for the timer: it repaints those strips, not the view.
+    // The area drawn last is kept; the mixer, whose meters move under it, answers the view.
+    juce::RectangleList<int> movedPlayHead();
+    juce::Rectangle<int> shownPlayHead;
+
     // Assigns the notes to one idea's note list.
     static std::function<void (ql::Session&)> setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes);
     void onChordMenuResult (int result, const std::vector<ql::Chord>& candidates, int bar);
