@@ -82,6 +82,10 @@ void Content::tick()
         tickDirty.add (getLocalBounds());
     }
 
+    // An audio render a change left due, made now that the face has answered.
+    if (editorView.renderIfDue())
+        tickDirty.add (editorView.getBounds());
+
     // Play heads: the strips of the note editor's and the track grid's cells whose play head
     // moved, while the transport runs and once after it stops.
     const bool playing = p->playing.load();

@@ -3,6 +3,7 @@
 #include "editor/face/UiContext.h"
 #include "editor/panels/NoteSprites.h"
 #include "engine/Session.h"
+#include "processor/ClipRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -184,9 +185,21 @@ public:
     juce::Image waveformCache;
     std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
     juce::int64 waveformKey = 0;
+
+    // The render the audio view shows. After a change (a sound, the tempo, a note) the picture
+    // answers at once with the idea's last render and the new one is made at the next timer tick,
+    // so a press never waits for an offline render and a drag renders at most once a tick.
+    std::shared_ptr<ql::ClipRender> shownRender;
+    IdeaRef shownRenderIdea { -1, -1 };
+    std::pair<int, double> shownRenderStamp { -1, 0.0 }; // the change count and tempo it was made for
+    bool renderDue = false;
+    // From the timer: makes the render a change left due; true when the picture changed with it.
+    bool renderIfDue();
     // --- end audio and mixer ---
 
 private:
+    std::pair<int, double> renderStamp() const;
+
     // The other two modes, reached from the shared painting and mouse code.
     void paintAudio (juce::Graphics&);
     void paintMixer (juce::Graphics&);

@@ -121,7 +121,21 @@ void EditorView::paintAudio (juce::Graphics& g)
     const auto at = currentIdea (*p);
     const auto& clip = currentClip (*p);
 
-    const auto render = p->getClipRender (at.track, at.idea);
+    // The idea's last render stands in while a newer one is due; another idea's never does.
+    const auto stamp = renderStamp();
+    const bool sameIdea = shownRender != nullptr && shownRenderIdea.track == at.track && shownRenderIdea.idea == at.idea;
+    if (sameIdea && stamp != shownRenderStamp)
+    {
+        renderDue = true;
+    }
+    else if (! sameIdea)
+    {
+        shownRender = p->getClipRender (at.track, at.idea);
+        shownRenderIdea = at;
+        shownRenderStamp = stamp;
+        renderDue = false;
+    }
+    const auto render = shownRender;
     if (render == nullptr || render->peaks.empty())
         return;
 
@@ -249,6 +263,33 @@ void EditorView::paintAudio (juce::Graphics& g)
             label << juce::String::fromUTF8 ("\xe2\x86\xba");
         drawText (g, label, { cx, h - 24.0f, cw, 16.0f }, 9.0f, 2, juce::Colours::white, juce::Justification::centred, 0.0f);
     }
+}
+
+std::pair<int, double> EditorView::renderStamp() const
+{
+    const auto* p = ctx->processor;
+    const double bpm = (p->hostTempoValid.load() && p->session.bpmAuto) ? p->hostBpm.load() : p->session.bpm;
+    return { p->changeCounter.load(), bpm };
+}
+
+bool EditorView::renderIfDue()
+{
+    if (! renderDue)
+        return false;
+    renderDue = false;
+    const auto at = currentIdea (*ctx->processor);
+    if (ctx->mode != 1 || shownRenderIdea.track != at.track || shownRenderIdea.idea != at.idea)
+        return false; // the next picture of the audio view asks for its own
+
+    const auto stamp = renderStamp();
+    auto render = ctx->processor->getClipRender (at.track, at.idea);
+    shownRenderStamp = stamp;
+    if (render == shownRender)
+        return false;
+    shownRender = std::move (render);
+    cacheKey = -1; // the picture again, with the new waveform
+    repaint();
+    return true;
 }
 
 void EditorView::commitAudioSettings()
