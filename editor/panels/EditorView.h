@@ -180,11 +180,14 @@ public:
     int sliceMenuPosition = 0; // slice position the open slice menu acts on
 
     // The render's envelope and sample bars, which no audio edit changes: drawn once per
-    // render, size, scale and accents, so a drag redraws only the overlays.
-    void paintWaveform (juce::Graphics&, const std::vector<float>& peaks);
+    // render, size, scale and accents, so a drag redraws only the overlays. Their shapes are
+    // kept apart from the accents (each envelope layer as the coverage of its one colour, the
+    // white bars as a picture), so a theme only lays them together again.
+    void paintWaveformLayer (juce::Graphics&, const std::vector<float>& peaks, int layer);
     juce::Image waveformCache;
+    juce::Image waveformLayers[3]; // the two envelope layers' coverage, the sample bars
     std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
-    juce::int64 waveformKey = 0;
+    juce::int64 waveformKey = 0, waveformShapeKey = 0;
 
     // The render the audio view shows. After a change (a sound, the tempo, a note) the picture
     // answers at once with the idea's last render and the new one is made at the next timer tick,

@@ -324,11 +324,13 @@ TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
     EXPECT_EQ (p->getClipRender (3, 2), render);
     EXPECT_TRUE (view->waveformCache == waveform);
 
-    // A theme change draws the waveform again in the new accents.
+    // A theme change lays the waveform's kept shapes again in the new accents.
+    const auto shapes = view->waveformLayers[0];
     qlui::applyThemePreset (ui.theme, 2, false);
     p->themeIndex = 2;
     qltest::paintComponent (*view, ui.theme.backdrop);
     EXPECT_FALSE (view->waveformCache == waveform);
+    EXPECT_TRUE (view->waveformLayers[0] == shapes);
 }
 } // namespace
 
