@@ -86,8 +86,9 @@ void Content::tick()
     if (editorView.renderIfDue())
         tickDirty.add (editorView.getBounds());
 
-    // Play heads: the strips of the note editor's and the track grid's cells whose play head
-    // moved, while the transport runs and once after it stops.
+    // Play heads, while the transport runs and once after it stops: the note editor's strips
+    // where its play head was and is (the mixer's meters: the whole view), and the track grid's
+    // cells whose play head moved.
     const bool playing = p->playing.load();
     for (const auto& strip : editorView.movedPlayHead())
         repaintTickArea (editorView, strip);

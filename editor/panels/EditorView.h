@@ -105,6 +105,7 @@ public:
     // The area drawn last is kept; the mixer, whose meters move under it, answers the view.
     juce::RectangleList<int> movedPlayHead();
     juce::Rectangle<int> shownPlayHead;
+    bool mixerPlaying = false; // the mixer was last repainted for a running transport
 
     // Assigns the notes to one idea's note list.
     static std::function<void (ql::Session&)> setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes);

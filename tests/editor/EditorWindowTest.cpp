@@ -543,10 +543,16 @@ TEST (EditorWindow, PlayHeadStripsLeaveThePictureOfAWholeRepaint)
         }
     }
 
-    // The mixer's meters move under its picture: it is repainted whole while playing.
+    // The mixer's meters move under its picture: it is repainted whole while playing and once
+    // after the stop.
     c.ui.mode = 2;
     c.editorView.repaint();
     p.playing = true;
     w.ticks (1);
     EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
+    p.playing = false;
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
+    w.ticks (1);
+    EXPECT_FALSE (c.tickDirty.intersectsRectangle (c.editorView.getBounds()));
 }

@@ -315,7 +315,9 @@ TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
         view->mouseDrag (at ({ W - 40.0f * (float) i, 150.0f }, from));
         const auto frame = qltest::paintComponent (*view, ui.theme.backdrop);
         if (previous.isValid())
+        {
             EXPECT_GT (qltest::differingPixels (previous, frame), 100); // the trim handle moved
+        }
         previous = frame;
         EXPECT_TRUE (view->waveformCache == waveform);
     }
