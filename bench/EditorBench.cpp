@@ -727,7 +727,7 @@ void pressToPaintedFace (Rig& rig)
     double worst = 0.0;
     for (const auto& c : cases)
     {
-        std::vector<double> times;
+        std::vector<double> times, deferred;
         for (int i = 0; i < 12; ++i)
         {
             if (c.x == 150 && c.y == 250)
@@ -760,10 +760,25 @@ void pressToPaintedFace (Rig& rig)
             times.push_back (millisSince (t0));
             if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
                 std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
+
+            // An audio render the press left to the timer, as the next tick makes it.
+            if (face.editorView.renderDue)
+            {
+                const auto t1 = Clock::now();
+                if (face.editorView.renderIfDue())
+                    paintFace (face, image);
+                deferred.push_back (millisSince (t1));
+            }
         }
         std::sort (times.begin(), times.end());
         worst = std::max (worst, times.back());
         std::printf ("press to face %-20s median %7.3f ms, max %7.3f ms\n", c.name, median (times), times.back());
+        if (! deferred.empty())
+        {
+            std::sort (deferred.begin(), deferred.end());
+            std::printf ("  then the next tick's audio render and face: median %.3f ms, max %.3f ms (%d of 12 presses)\n",
+                         median (deferred), deferred.back(), (int) deferred.size());
+        }
     }
     face.setWideLayout (true);
 

@@ -82,11 +82,16 @@ void Content::tick()
         tickDirty.add (getLocalBounds());
     }
 
-    // Play heads: the note editor while the transport runs and once after it stops; of the track
-    // grid only the cells whose play head moved.
+    // An audio render a change left due, made now that the face has answered.
+    if (editorView.renderIfDue())
+        tickDirty.add (editorView.getBounds());
+
+    // Play heads, while the transport runs and once after it stops: the note editor's strips
+    // where its play head was and is (the mixer's meters: the whole view), and the track grid's
+    // cells whose play head moved.
     const bool playing = p->playing.load();
-    if (playing || wasPlaying)
-        repaintTickArea (editorView, editorView.getLocalBounds());
+    for (const auto& strip : editorView.movedPlayHead())
+        repaintTickArea (editorView, strip);
     wasPlaying = playing;
     for (const auto& cell : trackGrid.movedPlayHeads())
         repaintTickArea (trackGrid, cell);

@@ -108,6 +108,61 @@ int EditorView::pitchToRow (int pitch) const
     return row >= 0 && row < rowCount() ? row : -1;
 }
 
+juce::Rectangle<int> EditorView::playHeadArea() const
+{
+    const auto* p = ctx->processor;
+    const auto& clip = currentClip (*p);
+    if (ctx->mode == 2 || ! clip.used || ! p->playing.load())
+        return {};
+
+    // As the painter places it: 40 pixels of trail behind the line, the glow 3.5 past it.
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const double L = clipLengthBeats();
+    const double pos = std::fmod (p->beatPosition.load(), L);
+    float x = 0.0f, H = 0.0f;
+    if (ctx->mode == 0)
+    {
+        x = beatToX (pos);
+        H = h - 32.0f;
+        if (x < 34.0f || x > w)
+            return {};
+    }
+    else
+    {
+        x = (float) (pos / L * w);
+        H = h - 30.0f;
+    }
+    return juce::Rectangle<float> (x - 40.0f, 0.0f, 43.5f, H).getSmallestIntegerContainer().expanded (1, 0);
+}
+
+juce::RectangleList<int> EditorView::movedPlayHead()
+{
+    juce::RectangleList<int> moved;
+    if (ctx->mode == 2)
+    {
+        // The meters, while the transport runs and once after it stops.
+        shownPlayHead = {};
+        const bool playing = ctx->processor->playing.load();
+        if (playing || mixerPlaying)
+            moved.add (getLocalBounds());
+        mixerPlaying = playing;
+        return moved;
+    }
+
+    auto now = playHeadArea();
+    if (now == shownPlayHead)
+        return moved;
+    // The painter reads the transport a moment after the timer: the new strip reaches as far
+    // again as the head has just moved, so the line never falls outside what is repainted.
+    if (! now.isEmpty() && ! shownPlayHead.isEmpty() && now.getX() > shownPlayHead.getX())
+        now.setRight (now.getRight() + std::min (now.getX() - shownPlayHead.getX(), 48));
+    moved.add (shownPlayHead);
+    moved.add (now);
+    moved.clipTo (getLocalBounds());
+    shownPlayHead = now;
+    return moved;
+}
+
 int EditorView::noteAt (juce::Point<float> p, bool& onRightEdge) const
 {
     onRightEdge = false;

@@ -3,6 +3,7 @@
 #include "editor/face/UiContext.h"
 #include "editor/panels/NoteSprites.h"
 #include "engine/Session.h"
+#include "processor/ClipRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,6 +99,14 @@ public:
     void paintBottomStrip (juce::Graphics&, bool chords);
     juce::int64 computeCacheKey() const;
 
+    // The pixels the play head covers now (its trail, glow and line), empty where none is drawn.
+    juce::Rectangle<int> playHeadArea() const;
+    // Where the play head was and is, for the timer: it repaints those strips, not the view.
+    // The area drawn last is kept; the mixer, whose meters move under it, answers the view.
+    juce::RectangleList<int> movedPlayHead();
+    juce::Rectangle<int> shownPlayHead;
+    bool mixerPlaying = false; // the mixer was last repainted for a running transport
+
     // Assigns the notes to one idea's note list.
     static std::function<void (ql::Session&)> setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes);
     void onChordMenuResult (int result, const std::vector<ql::Chord>& candidates, int bar);
@@ -172,14 +181,29 @@ public:
     int sliceMenuPosition = 0; // slice position the open slice menu acts on
 
     // The render's envelope and sample bars, which no audio edit changes: drawn once per
-    // render, size, scale and accents, so a drag redraws only the overlays.
-    void paintWaveform (juce::Graphics&, const std::vector<float>& peaks);
+    // render, size, scale and accents, so a drag redraws only the overlays. Their shapes are
+    // kept apart from the accents (each envelope layer as the coverage of its one colour, the
+    // white bars as a picture), so a theme only lays them together again.
+    void paintWaveformLayer (juce::Graphics&, const std::vector<float>& peaks, int layer);
     juce::Image waveformCache;
+    juce::Image waveformLayers[3]; // the two envelope layers' coverage, the sample bars
     std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
-    juce::int64 waveformKey = 0;
+    juce::int64 waveformKey = 0, waveformShapeKey = 0;
+
+    // The render the audio view shows. After a change (a sound, the tempo, a note) the picture
+    // answers at once with the idea's last render and the new one is made at the next timer tick,
+    // so a press never waits for an offline render and a drag renders at most once a tick.
+    std::shared_ptr<ql::ClipRender> shownRender;
+    IdeaRef shownRenderIdea { -1, -1 };
+    std::pair<int, double> shownRenderStamp { -1, 0.0 }; // the change count and tempo it was made for
+    bool renderDue = false;
+    // From the timer: makes the render a change left due; true when the picture changed with it.
+    bool renderIfDue();
     // --- end audio and mixer ---
 
 private:
+    std::pair<int, double> renderStamp() const;
+
     // The other two modes, reached from the shared painting and mouse code.
     void paintAudio (juce::Graphics&);
     void paintMixer (juce::Graphics&);

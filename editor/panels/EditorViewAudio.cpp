@@ -65,9 +65,8 @@ int EditorView::sliceAtX (const ql::ClipEdit& e, float x) const
     return juce::jlimit (0, n - 1, (int) ((x - s) / (end - s) * (float) n));
 }
 
-void EditorView::paintWaveform (juce::Graphics& g, const std::vector<float>& peaks)
+void EditorView::paintWaveformLayer (juce::Graphics& g, const std::vector<float>& peaks, int layer)
 {
-    const auto& theme = ctx->theme;
     const int n = (int) peaks.size();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float yc = (h - 24.0f) / 2.0f;
@@ -78,12 +77,12 @@ void EditorView::paintWaveform (juce::Graphics& g, const std::vector<float>& pea
         return peaks[(size_t) juce::jlimit (0, n - 1, (int) (x / w * (float) n))];
     };
 
-    // The envelope, twice: a wide soft layer, then a tighter one.
-    const juce::Colour layerColours[2] = { theme.accent2, theme.accent1 };
-    const float alphas[2] = { 0.22f, 0.35f };
-    const float scales[2] = { 1.5f, 1.15f };
-    for (int layer = 0; layer < 2; ++layer)
+    if (layer < 2)
     {
+        // The envelope, twice: a wide soft layer (second accent), then a tighter one (first
+        // accent); here in white, as the coverage its colour is laid through.
+        const float alphas[2] = { 0.22f, 0.35f };
+        const float scales[2] = { 1.5f, 1.15f };
         const float sigma = scales[layer];
         juce::Path env;
         env.startNewSubPath (0.0f, yc);
@@ -93,12 +92,12 @@ void EditorView::paintWaveform (juce::Graphics& g, const std::vector<float>& pea
             env.lineTo (x, yc + a * peakAt (x) * sigma * 0.8f);
         env.closeSubPath();
 
-        const auto colour = layerColours[layer];
-        g.setColour (alphaOf (colour, 0.33f * alphas[layer]));
+        g.setColour (alphaOf (juce::Colours::white, 0.33f * alphas[layer]));
         for (float width : { 21.0f, 14.0f, 7.0f })
             g.strokePath (env, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (alphaOf (colour, alphas[layer]));
+        g.setColour (alphaOf (juce::Colours::white, alphas[layer]));
         g.fillPath (env);
+        return;
     }
 
     // Sample bars.
@@ -121,7 +120,21 @@ void EditorView::paintAudio (juce::Graphics& g)
     const auto at = currentIdea (*p);
     const auto& clip = currentClip (*p);
 
-    const auto render = p->getClipRender (at.track, at.idea);
+    // The idea's last render stands in while a newer one is due; another idea's never does.
+    const auto stamp = renderStamp();
+    const bool sameIdea = shownRender != nullptr && shownRenderIdea.track == at.track && shownRenderIdea.idea == at.idea;
+    if (sameIdea && stamp != shownRenderStamp)
+    {
+        renderDue = true;
+    }
+    else if (! sameIdea)
+    {
+        shownRender = p->getClipRender (at.track, at.idea);
+        shownRenderIdea = at;
+        shownRenderStamp = stamp;
+        renderDue = false;
+    }
+    const auto render = shownRender;
     if (render == nullptr || render->peaks.empty())
         return;
 
@@ -133,17 +146,34 @@ void EditorView::paintAudio (juce::Graphics& g)
 
     // 3 and 4: the envelope and the sample bars, from their own cache.
     const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const juce::int64 key = ((juce::int64) theme.accent1.getARGB() << 32 | theme.accent2.getARGB())
-                          ^ ((juce::int64) juce::roundToInt (scale * 100.0f) << 20)
-                          ^ ((juce::int64) getWidth() << 8) ^ (juce::int64) getHeight() * 7919;
-    if (waveformCache.isNull() || waveformRender != render || waveformKey != key)
+    const int iw = std::max (1, juce::roundToInt (w * scale)), ih = std::max (1, juce::roundToInt (h * scale));
+    const juce::int64 shapeKey = ((juce::int64) juce::roundToInt (scale * 100.0f) << 20)
+                               ^ ((juce::int64) getWidth() << 8) ^ (juce::int64) getHeight() * 7919;
+    const juce::int64 key = ((juce::int64) theme.accent1.getARGB() << 32 | theme.accent2.getARGB()) ^ shapeKey;
+    if (waveformLayers[0].isNull() || waveformRender != render || waveformShapeKey != shapeKey)
     {
-        waveformCache = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * scale)),
-                                     std::max (1, juce::roundToInt (h * scale)), true);
-        juce::Graphics wg (waveformCache);
-        wg.addTransform (juce::AffineTransform::scale (scale));
-        paintWaveform (wg, peaks);
+        for (int layer = 0; layer < 3; ++layer)
+        {
+            waveformLayers[layer] = juce::Image (layer < 2 ? juce::Image::SingleChannel : juce::Image::ARGB, iw, ih, true);
+            juce::Graphics lg (waveformLayers[layer]);
+            lg.addTransform (juce::AffineTransform::scale (scale));
+            paintWaveformLayer (lg, peaks, layer);
+        }
         waveformRender = render;
+        waveformShapeKey = shapeKey;
+        waveformCache = {};
+    }
+    if (waveformCache.isNull() || waveformKey != key)
+    {
+        // Each envelope layer in its accent, then the bars, pixel for pixel.
+        waveformCache = juce::Image (juce::Image::ARGB, iw, ih, true);
+        juce::Graphics wg (waveformCache);
+        wg.setColour (theme.accent2.withAlpha ((juce::uint8) 255));
+        wg.drawImageAt (waveformLayers[0], 0, 0, true);
+        wg.setColour (theme.accent1.withAlpha ((juce::uint8) 255));
+        wg.drawImageAt (waveformLayers[1], 0, 0, true);
+        wg.setOpacity (1.0f);
+        wg.drawImageAt (waveformLayers[2], 0, 0);
         waveformKey = key;
     }
     g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
@@ -249,6 +279,33 @@ void EditorView::paintAudio (juce::Graphics& g)
             label << juce::String::fromUTF8 ("\xe2\x86\xba");
         drawText (g, label, { cx, h - 24.0f, cw, 16.0f }, 9.0f, 2, juce::Colours::white, juce::Justification::centred, 0.0f);
     }
+}
+
+std::pair<int, double> EditorView::renderStamp() const
+{
+    const auto* p = ctx->processor;
+    const double bpm = (p->hostTempoValid.load() && p->session.bpmAuto) ? p->hostBpm.load() : p->session.bpm;
+    return { p->changeCounter.load(), bpm };
+}
+
+bool EditorView::renderIfDue()
+{
+    if (! renderDue)
+        return false;
+    renderDue = false;
+    const auto at = currentIdea (*ctx->processor);
+    if (ctx->mode != 1 || shownRenderIdea.track != at.track || shownRenderIdea.idea != at.idea)
+        return false; // the next picture of the audio view asks for its own
+
+    const auto stamp = renderStamp();
+    auto render = ctx->processor->getClipRender (at.track, at.idea);
+    shownRenderStamp = stamp;
+    if (render == shownRender)
+        return false;
+    shownRender = std::move (render);
+    cacheKey = -1; // the picture again, with the new waveform
+    repaint();
+    return true;
 }
 
 void EditorView::commitAudioSettings()

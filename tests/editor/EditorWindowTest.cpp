@@ -330,7 +330,7 @@ TEST (EditorWindow, TickRepaintsOnlyWhatMoved)
     EXPECT_FLOAT_EQ (p.listen.inputLevel, 0.9f);
 }
 
-TEST (EditorWindow, PlayHeadsRepaintTheViewAndOnlyThePlayingCells)
+TEST (EditorWindow, PlayHeadsRepaintOnlyThePlayingCellsAndTheirStrips)
 {
     Window w;
     auto& c = *w.editor->getContent();
@@ -346,7 +346,11 @@ TEST (EditorWindow, PlayHeadsRepaintTheViewAndOnlyThePlayingCells)
     {
         p.beatPosition = beat;
         w.ticks (1);
-        EXPECT_TRUE (c.tickDirty.containsRectangle (view));
+        // The note editor: the strips where its play head was and is, not the whole view.
+        juce::RectangleList<int> inView (c.tickDirty);
+        inView.clipTo (view);
+        EXPECT_FALSE (inView.isEmpty());
+        EXPECT_LT (inView.getBounds().getWidth(), view.getWidth() / 4) << inView.getBounds().toString();
         EXPECT_TRUE (c.tickDirty.containsRectangle ({ 1082, 380, 134, 36 }) || beat == 0.5); // the time display
         EXPECT_FALSE (c.tickDirty.containsRectangle (c.trackGrid.getBounds()));
         for (int t = 0; t < ql::kNumTracks; ++t)
@@ -361,7 +365,7 @@ TEST (EditorWindow, PlayHeadsRepaintTheViewAndOnlyThePlayingCells)
     // One more tick after the stop clears the play heads, then none.
     p.playing = false;
     w.ticks (1);
-    EXPECT_TRUE (c.tickDirty.containsRectangle (view));
+    EXPECT_TRUE (c.tickDirty.intersectsRectangle (view));
     EXPECT_TRUE (c.tickDirty.intersectsRectangle (c.trackGrid.getBounds()));
     w.ticks (1);
     EXPECT_TRUE (c.tickDirty.isEmpty()) << c.tickDirty.getBounds().toString();
@@ -469,4 +473,86 @@ TEST (EditorWindow, FiftyWindowsOpenAndCloseWhileTheProcessorPlays)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_TRUE (processor.playing.load());
     processor.releaseResources();
+}
+
+namespace
+{
+// A child painted whole, at one pixel per unit, as the window would show it on its own.
+juce::Image paintedWhole (juce::Component& child)
+{
+    juce::Image image (juce::Image::ARGB, child.getWidth(), child.getHeight(), true);
+    juce::Graphics g (image);
+    child.paintEntireComponent (g, false);
+    return image;
+}
+
+// The picture a window keeps after repainting only the tick's areas (face coordinates) of a child.
+void repaintOnly (juce::Image& image, juce::Component& child, const juce::RectangleList<int>& dirty)
+{
+    juce::RectangleList<int> mine (dirty);
+    mine.offsetAll (-child.getPosition());
+    mine.clipTo (child.getLocalBounds());
+    for (auto r : mine)
+        image.clear (r);
+    juce::Graphics g (image);
+    g.reduceClipRegion (mine);
+    child.paintEntireComponent (g, false);
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++n;
+    return n;
+}
+} // namespace
+
+TEST (EditorWindow, PlayHeadStripsLeaveThePictureOfAWholeRepaint)
+{
+    Window w;
+    auto& c = *w.editor->getContent();
+    auto& p = *w.processor;
+    p.loadDemoSession (0);
+    w.editor->setWideLayout (false);
+    w.ticks (3);
+
+    // Steps of a playing transport: small moves, a jump, the loop's wrap, then the stop.
+    struct Step
+    {
+        double beat;
+        bool playing;
+    };
+    const Step steps[] = { { 0.0, true }, { 0.07, true }, { 0.13, true }, { 1.9, true }, { 2.4, true },
+                           { 15.95, true }, { 16.05, true }, { 16.3, false }, { 16.3, false } };
+    for (auto* child : { (juce::Component*) &c.editorView, (juce::Component*) &c.trackGrid })
+    {
+        p.playing = false;
+        w.ticks (2);
+        auto shown = paintedWhole (*child);
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (child == &c.editorView ? "note editor at " : "track grid at ") + juce::String (step.beat));
+            p.playing = step.playing;
+            p.beatPosition = step.beat;
+            w.ticks (1);
+            repaintOnly (shown, *child, c.tickDirty);
+            EXPECT_EQ (differingPixels (shown, paintedWhole (*child)), 0);
+        }
+    }
+
+    // The mixer's meters move under its picture: it is repainted whole while playing and once
+    // after the stop.
+    c.ui.mode = 2;
+    c.editorView.repaint();
+    p.playing = true;
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
+    p.playing = false;
+    w.ticks (1);
+    EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
+    w.ticks (1);
+    EXPECT_FALSE (c.tickDirty.intersectsRectangle (c.editorView.getBounds()));
 }

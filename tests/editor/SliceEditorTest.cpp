@@ -315,7 +315,9 @@ TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
         view->mouseDrag (at ({ W - 40.0f * (float) i, 150.0f }, from));
         const auto frame = qltest::paintComponent (*view, ui.theme.backdrop);
         if (previous.isValid())
+        {
             EXPECT_GT (qltest::differingPixels (previous, frame), 100); // the trim handle moved
+        }
         previous = frame;
         EXPECT_TRUE (view->waveformCache == waveform);
     }
@@ -324,11 +326,13 @@ TEST_F (SliceEditorTest, DragStepsReuseTheRenderAndTheWaveform)
     EXPECT_EQ (p->getClipRender (3, 2), render);
     EXPECT_TRUE (view->waveformCache == waveform);
 
-    // A theme change draws the waveform again in the new accents.
+    // A theme change lays the waveform's kept shapes again in the new accents.
+    const auto shapes = view->waveformLayers[0];
     qlui::applyThemePreset (ui.theme, 2, false);
     p->themeIndex = 2;
     qltest::paintComponent (*view, ui.theme.backdrop);
     EXPECT_FALSE (view->waveformCache == waveform);
+    EXPECT_TRUE (view->waveformLayers[0] == shapes);
 }
 } // namespace
 
@@ -352,3 +356,47 @@ TEST_F (SliceEditorTest, SliceMenuOpensAgainstThePressedCell)
     }
     face.removeChildComponent (view.get());
 }
+
+namespace
+{
+// A change answers with the idea's last render; the new one is made once, at the next tick.
+TEST_F (SliceEditorTest, AChangeShowsTheLastRenderUntilTheTimerMakesTheNewOne)
+{
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    const auto first = p->getClipRender (3, 2);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (view->waveformRender, first);
+    const auto renders = p->clipRenderCache.size();
+
+    // Steps of a tempo drag and a change of sound: each repaints at once, none renders.
+    for (int step = 1; step <= 4; ++step)
+    {
+        p->session.bpm = 120.0 + step;
+        if (step == 4)
+            p->session.tracks[3].sound.spre = 2;
+        p->changeCounter.fetch_add (1);
+        qltest::paintComponent (*view, ui.theme.backdrop);
+        EXPECT_EQ (view->waveformRender, first) << step;
+        EXPECT_EQ (p->clipRenderCache.size(), renders) << step;
+        EXPECT_TRUE (view->renderDue);
+    }
+
+    // The tick renders the latest state once and draws it.
+    EXPECT_TRUE (view->renderIfDue());
+    EXPECT_EQ (p->clipRenderCache.size(), renders + 1);
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    const auto latest = p->getClipRender (3, 2);
+    EXPECT_NE (latest, first);
+    EXPECT_EQ (view->waveformRender, latest);
+    EXPECT_FALSE (view->renderIfDue());
+    EXPECT_EQ (p->clipRenderCache.size(), renders + 1);
+
+    // Another idea is never shown with this one's render: it is rendered for its first picture.
+    idea (3, 0) = clip (1, { note (48, 0.0, 2.0) });
+    select (3, 0);
+    p->changeCounter.fetch_add (1);
+    qltest::paintComponent (*view, ui.theme.backdrop);
+    EXPECT_EQ (view->waveformRender, p->getClipRender (3, 0));
+    EXPECT_FALSE (view->renderDue);
+}
+} // namespace
