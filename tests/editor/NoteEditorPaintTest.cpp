@@ -5,6 +5,9 @@
 #include "editor/panels/NoteSprites.h"
 #include "editor/panels/VisibleNotes.h"
 
+#include <algorithm>
+#include <utility>
+
 using qltest::clip;
 using qltest::note;
 
@@ -78,6 +81,22 @@ struct PaintFixture : qltest::EditorFixture
 int distance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+// The largest channel difference between two pictures of one size, and how many pixels of the
+// first are lit over the editor's dark backdrop.
+std::pair<int, int> worstAndLit (const juce::Image& first, const juce::Image& second)
+{
+    int worst = 0, lit = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+        {
+            const auto a = first.getPixelAt (x, y), b = second.getPixelAt (x, y);
+            worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                std::abs (a.getBlue() - b.getBlue()) });
+            lit += a != juce::Colour (0xff0a090e);
+        }
+    return { worst, lit };
 }
 
 int brightness (juce::Colour c)
@@ -341,15 +360,7 @@ TEST (NoteEditorPaint, DenseContourMatchesTheStrokedPath)
                 g.fillAll (juce::Colour (0xff0a090e));
                 qlui::paintContour (g, lines[l], grad, mask == 1);
             }
-            int worst = 0, lit = 0;
-            for (int y = 0; y < pictures[0].getHeight(); ++y)
-                for (int x = 0; x < pictures[0].getWidth(); ++x)
-                {
-                    const auto a = pictures[0].getPixelAt (x, y), b = pictures[1].getPixelAt (x, y);
-                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                        std::abs (a.getBlue() - b.getBlue()) });
-                    lit += a != juce::Colour (0xff0a090e);
-                }
+            const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
             EXPECT_GT (lit, 1000) << scale << " " << l;
             EXPECT_LE (worst, l == 0 ? 6 : 10) << "scale " << scale << ", line " << l;
         }
@@ -540,15 +551,7 @@ TEST (NoteEditorPaint, CrowdedVelocityLaneMatchesEveryStemBlended)
                 for (const auto& st : lane)
                     sprites.paintStem (g, st.x, 60.0f, st.velocity, st.selected);
         }
-        int worst = 0, lit = 0;
-        for (int y = 0; y < pictures[0].getHeight(); ++y)
-            for (int x = 0; x < pictures[0].getWidth(); ++x)
-            {
-                const auto a = pictures[0].getPixelAt (x, y), b = pictures[1].getPixelAt (x, y);
-                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                    std::abs (a.getBlue() - b.getBlue()) });
-                lit += a != juce::Colour (0xff0a090e);
-            }
+        const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
         EXPECT_GT (lit, (int) (250 * 40 * scale * scale)) << scale;
         EXPECT_LE (worst, 2) << scale;
         // The last, tallest stem's dot is on top.
