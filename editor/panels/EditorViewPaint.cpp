@@ -206,6 +206,104 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
 }
 }
 
+namespace
+{
+// The contour's three strokes of a smaller idea, each drawn as a plain white coverage mask (far
+// cheaper than three gradient fills over the same wide area), then the gradient is laid in once
+// at their combined coverage: the strokes' own edges, so the look differs from three separate
+// gradient strokes only by the rounding of one blend instead of three.
+void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<float>>& centres,
+                            const juce::ColourGradient& grad)
+{
+    const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto clip = g.getClipBounds();
+    const float reach = 15.0f * s + 2.0f; // the widest stroke's half width, and its rim
+
+    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+    for (const auto& c : centres)
+    {
+        x0 = std::min (x0, c.x);
+        x1 = std::max (x1, c.x);
+        y0 = std::min (y0, c.y);
+        y1 = std::max (y1, c.y);
+    }
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    if (bw <= 0 || bh <= 0)
+        return;
+
+    juce::Path contour;
+    contour.startNewSubPath (centres.front());
+    for (size_t i = 1; i < centres.size(); ++i)
+        contour.lineTo (centres[i]);
+    const auto toArea = juce::AffineTransform::scale (s).translated ((float) -bx0, (float) -by0);
+    const float widths[] = { 30.0f, 18.0f, 9.0f };
+    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+    juce::Image masks[3];
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        masks[pass] = juce::Image (juce::Image::SingleChannel, bw, bh, true, juce::SoftwareImageType());
+        juce::Graphics mg (masks[pass]);
+        mg.addTransform (toArea);
+        mg.setColour (juce::Colours::white);
+        mg.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+    }
+
+    const bool across = ! grad.isRadial && grad.point1.y == grad.point2.y;
+    juce::Image layer (juce::Image::ARGB, bw, across ? 1 : bh, true, juce::SoftwareImageType());
+    {
+        juce::Graphics lg (layer);
+        lg.addTransform (toArea);
+        lg.setFillType (juce::FillType (grad));
+        lg.fillRect (juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
+    }
+    juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
+    {
+        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::readOnly);
+        // Each stroke's share of what shows through, by its coverage.
+        float keep[3][256];
+        for (int pass = 0; pass < 3; ++pass)
+            for (int c = 0; c < 256; ++c)
+                keep[pass][c] = 1.0f - opacities[pass] * (float) c / 255.0f;
+        for (int y = 0; y < bh; ++y)
+        {
+            const auto* a = m0.getLinePointer (y);
+            const auto* b = m1.getLinePointer (y);
+            const auto* c = m2.getLinePointer (y);
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
+            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+            for (int x = 0; x < bw; ++x)
+            {
+                // The widest stroke covers wherever the narrower ones do.
+                if (a[x] == 0)
+                {
+                    out[x].setARGB (0, 0, 0, 0);
+                    continue;
+                }
+                const float clear = keep[0][a[x]] * keep[1][b[x]] * keep[2][c[x]];
+                auto pixel = from[x];
+                pixel.multiplyAlpha (((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8);
+                out[x] = pixel;
+            }
+        }
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, bx0, by0);
+}
+}
+
 void paintContour (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad,
                    bool throughMask)
 {
@@ -216,20 +314,7 @@ void paintContour (juce::Graphics& g, const std::vector<juce::Point<float>>& cen
         strokeThroughMask (g, centres, grad);
         return;
     }
-    juce::Path contour;
-    contour.startNewSubPath (centres.front());
-    for (size_t i = 1; i < centres.size(); ++i)
-        contour.lineTo (centres[i]);
-    const float widths[] = { 30.0f, 18.0f, 9.0f };
-    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        juce::FillType fill (grad);
-        fill.setOpacity (opacities[pass]);
-        g.setFillType (fill);
-        g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::rounded));
-    }
+    strokeThroughCoverage (g, centres, grad);
 }
 
 juce::int64 EditorView::computeCacheKey() const
