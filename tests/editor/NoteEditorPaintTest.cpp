@@ -333,37 +333,64 @@ TEST (TrackGridPaint, DotsCellsPreviewsAndPlayheads)
     EXPECT_GT (brightestAround (image, line + 248, rowY (0) + 9), 400);
 }
 
-// The dense contour goes through a distance mask instead of a stroked outline: it must land on
-// the same pixels, at the same strength, as the stroke it stands for, at both pixel scales.
-TEST (NoteEditorPaint, DenseContourMatchesTheStrokedPath)
+// The contour as three gradient strokes drawn straight over the picture, the look both ways of
+// painting it stand for.
+void strokeContourInPlace (juce::Graphics& g, const std::vector<juce::Point<float>>& centres, const juce::ColourGradient& grad)
 {
-    // A smooth line (JUCE's stroker is exact there) and a stepped one of short hops.
-    std::vector<std::vector<juce::Point<float>>> lines (2);
+    juce::Path contour;
+    contour.startNewSubPath (centres.front());
+    for (size_t i = 1; i < centres.size(); ++i)
+        contour.lineTo (centres[i]);
+    const float widths[] = { 30.0f, 18.0f, 9.0f };
+    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        juce::FillType fill (grad);
+        fill.setOpacity (opacities[pass]);
+        g.setFillType (fill);
+        g.strokePath (contour, juce::PathStrokeType (widths[pass], juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
+
+// A small contour is stroked as coverage masks with its gradient laid in once, a dense one goes
+// through a distance mask: both must land on the same pixels, at the same strength, as the three
+// strokes they stand for, at both pixel scales.
+TEST (NoteEditorPaint, ContourMatchesTheStrokedPath)
+{
+    // A smooth line (JUCE's stroker is exact there), a stepped one of short hops, and a few
+    // wide leaps like a small idea's.
+    std::vector<std::vector<juce::Point<float>>> lines (3);
     for (int i = 0; i < 400; ++i)
     {
         const float x = 40.0f + (float) i * 1.8f;
         lines[0].push_back ({ x, 150.0f + 80.0f * std::sin ((float) i * 0.03f) });
         lines[1].push_back ({ x, 100.0f + 9.0f * (float) ((i / 7) % 6) });
     }
+    for (int i = 0; i < 40; ++i)
+        lines[2].push_back ({ 50.0f + (float) i * 17.3f, 40.0f + (float) ((i * 5) % 17) * 12.5f });
     juce::ColourGradient grad (juce::Colour (0xffff3080), 34.0f, 0.0f, juce::Colour (0xffff3080), 776.0f, 0.0f, false);
     grad.addColour (0.5, juce::Colour (0xff40ffc0));
 
     for (const float scale : { 1.0f, 2.0f })
         for (size_t l = 0; l < lines.size(); ++l)
-        {
-            juce::Image pictures[2];
-            for (int mask = 0; mask < 2; ++mask)
+            for (const bool dense : { false, true })
             {
-                pictures[mask] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
-                juce::Graphics g (pictures[mask]);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.fillAll (juce::Colour (0xff0a090e));
-                qlui::paintContour (g, lines[l], grad, mask == 1);
+                juce::Image pictures[2];
+                for (int way = 0; way < 2; ++way)
+                {
+                    pictures[way] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
+                    juce::Graphics g (pictures[way]);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.fillAll (juce::Colour (0xff0a090e));
+                    if (way == 0)
+                        strokeContourInPlace (g, lines[l], grad);
+                    else
+                        qlui::paintContour (g, lines[l], grad, dense);
+                }
+                const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
+                EXPECT_GT (lit, 1000) << scale << " " << l;
+                EXPECT_LE (worst, ! dense ? 5 : l == 0 ? 6 : 10) << "scale " << scale << ", line " << l << ", dense " << dense;
             }
-            const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
-            EXPECT_GT (lit, 1000) << scale << " " << l;
-            EXPECT_LE (worst, l == 0 ? 6 : 10) << "scale " << scale << ", line " << l;
-        }
 }
 
 TEST (NoteEditorPaint, SearchFindsEveryNoteThatReachesTheWindow)
