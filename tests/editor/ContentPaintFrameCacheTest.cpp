@@ -33,10 +33,12 @@ protected:
         return image;
     }
 
-    static int largestDifference (const juce::Image& a, const juce::Image& b)
+    // Compared as premultiplied ARGB: an opaque frame may be kept without its alpha channel.
+    static int largestDifference (const juce::Image& first, const juce::Image& second)
     {
-        if (a.getBounds() != b.getBounds())
+        if (first.getBounds() != second.getBounds())
             return 256;
+        const auto a = first.convertedToFormat (juce::Image::ARGB), b = second.convertedToFormat (juce::Image::ARGB);
         const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
         int worst = 0;
         for (int y = 0; y < a.getHeight(); ++y)

@@ -70,6 +70,28 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
         }
     }
 }
+// The picture without its alpha channel, or nothing if a pixel of it is not opaque.
+juce::Image opaqueCopy (const juce::Image& source)
+{
+    const int w = source.getWidth(), h = source.getHeight();
+    juce::Image out (juce::Image::RGB, w, h, false);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
+    if (from.pixelFormat != juce::Image::ARGB || from.pixelStride != 4 || to.pixelStride != 3)
+        return {};
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        auto* dst = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+        for (int x = 0; x < w; ++x)
+        {
+            if (src[x].getAlpha() != 255)
+                return {};
+            dst[x].set (src[x]);
+        }
+    }
+    return out;
+}
 } // namespace
 
 void Content::paint (juce::Graphics& g)
@@ -85,7 +107,12 @@ void Content::paint (juce::Graphics& g)
     {
         backgroundScale = s;
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
-        background = chassisLayer (pw, ph, s).createCopy();
+        // An opaque chassis is copied without alpha: the renderer then copies the frame's pixels
+        // into the window rather than blending each one, the greater part of a repaint's cost.
+        const auto& chassis = chassisLayer (pw, ph, s);
+        background = opaqueCopy (chassis);
+        if (! background.isValid())
+            background = chassis.createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
