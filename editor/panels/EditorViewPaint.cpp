@@ -40,6 +40,26 @@ void paintMeters (View&, juce::Graphics&, long) {}
 // Up to this many notes the contour is stroked as a path; beyond, through a distance mask.
 constexpr size_t denseContour = 300;
 
+// The pixels (at pixel scale s) that a stroke reaching this far from the line through the
+// centres can touch, within the clip.
+juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
+                                      float s, float reach)
+{
+    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+    for (const auto& c : centres)
+    {
+        x0 = std::min (x0, c.x);
+        x1 = std::max (x1, c.x);
+        y0 = std::min (y0, c.y);
+        y1 = std::max (y1, c.y);
+    }
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
+    return { bx0, by0, std::max (0, bx1 - bx0), std::max (0, by1 - by0) };
+}
+
 // The contour's three strokes (widths 30, 18 and 9, round joints and ends) cover the pixels
 // within half the width of the line through the notes' centres. Thousands of notes make a
 // stroke outline of tens of thousands of edges, so instead the distance of every pixel near the
@@ -53,19 +73,9 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     const auto clip = g.getClipBounds();
     const float reach = 15.0f * s + 0.5f; // no stroke covers a pixel centre this far from the line
 
-    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-    for (const auto& c : centres)
-    {
-        x0 = std::min (x0, c.x);
-        x1 = std::max (x1, c.x);
-        y0 = std::min (y0, c.y);
-        y1 = std::max (y1, c.y);
-    }
-    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
-    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
-    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
-    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
-    const int bw = bx1 - bx0, bh = by1 - by0;
+    const auto box = contourPixelBox (centres, clip, s, reach);
+    const int bx0 = box.getX(), by0 = box.getY();
+    const int bw = box.getWidth(), bh = box.getHeight();
     if (bw <= 0 || bh <= 0)
         return;
 
@@ -219,19 +229,9 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
     const auto clip = g.getClipBounds();
     const float reach = 15.0f * s + 2.0f; // the widest stroke's half width, and its rim
 
-    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-    for (const auto& c : centres)
-    {
-        x0 = std::min (x0, c.x);
-        x1 = std::max (x1, c.x);
-        y0 = std::min (y0, c.y);
-        y1 = std::max (y1, c.y);
-    }
-    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
-    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
-    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
-    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
-    const int bw = bx1 - bx0, bh = by1 - by0;
+    const auto box = contourPixelBox (centres, clip, s, reach);
+    const int bx0 = box.getX(), by0 = box.getY();
+    const int bw = box.getWidth(), bh = box.getHeight();
     if (bw <= 0 || bh <= 0)
         return;
 
