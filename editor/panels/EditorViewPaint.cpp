@@ -60,6 +60,32 @@ juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& cen
     return { bx0, by0, std::max (0, bx1 - bx0), std::max (0, by1 - by0) };
 }
 
+// The contour's three strokes, widest first, are one colour at these opacities.
+constexpr float contourOpacities[3] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+
+// The gradient over a box of pixels (at pixel scale s): one row when it runs across, since every
+// row is then the same, else the whole box.
+juce::Image contourGradient (const juce::ColourGradient& grad, juce::Rectangle<int> box, float s, bool across)
+{
+    juce::Image layer (juce::Image::ARGB, box.getWidth(), across ? 1 : box.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics lg (layer);
+    lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(), (float) -box.getY()));
+    lg.setFillType (juce::FillType (grad));
+    lg.fillRect (box.toFloat().transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
+    return layer;
+}
+
+// A picture made at pixel scale s, copied in at pixel (x, y) pixel for pixel and whole,
+// whatever opacity the context held.
+void drawAtPixels (juce::Graphics& g, const juce::Image& picture, float s, int x, int y)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, x, y);
+}
+
 // The contour's three strokes (widths 30, 18 and 9, round joints and ends) cover the pixels
 // within half the width of the line through the notes' centres. Thousands of notes make a
 // stroke outline of tens of thousands of edges, so instead the distance of every pixel near the
@@ -158,15 +184,8 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     // is taken at every pixel of the area (once per column when it runs across), scaled by that
     // coverage and copied in as one picture: far cheaper than filling through a mask.
     const float halfWidths[] = { 15.0f, 9.0f, 4.5f };
-    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
     const bool across = ! grad.isRadial && grad.point1.y == grad.point2.y;
-    juce::Image layer (juce::Image::ARGB, bw, across ? 1 : bh, true, juce::SoftwareImageType());
-    {
-        juce::Graphics lg (layer);
-        lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -bx0, (float) -by0));
-        lg.setFillType (juce::FillType (grad));
-        lg.fillRect (juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
-    }
+    const auto layer = contourGradient (grad, box, s, across);
     juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
     {
         const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
@@ -181,7 +200,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
             {
                 // Each stroke's 8-bit coverage, as its own mask would have held it.
                 const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
-                clear *= 1.0f - opacities[pass] * cover;
+                clear *= 1.0f - contourOpacities[pass] * cover;
             }
             // At the level a fill clipped to a mask of it would have had.
             return ((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8;
@@ -208,11 +227,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         }
     }
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / s));
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-    g.drawImageAt (picture, bx0, by0);
+    drawAtPixels (g, picture, s, bx0, by0);
 }
 }
 
@@ -241,7 +256,6 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
         contour.lineTo (centres[i]);
     const auto toArea = juce::AffineTransform::scale (s).translated ((float) -bx0, (float) -by0);
     const float widths[] = { 30.0f, 18.0f, 9.0f };
-    const float opacities[] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
     juce::Image masks[3];
     for (int pass = 0; pass < 3; ++pass)
     {
@@ -254,13 +268,7 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
     }
 
     const bool across = ! grad.isRadial && grad.point1.y == grad.point2.y;
-    juce::Image layer (juce::Image::ARGB, bw, across ? 1 : bh, true, juce::SoftwareImageType());
-    {
-        juce::Graphics lg (layer);
-        lg.addTransform (toArea);
-        lg.setFillType (juce::FillType (grad));
-        lg.fillRect (juce::Rectangle<float> ((float) bx0, (float) by0, (float) bw, (float) bh).transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
-    }
+    const auto layer = contourGradient (grad, box, s, across);
     juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
     {
         const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
@@ -272,7 +280,7 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
         float keep[3][256];
         for (int pass = 0; pass < 3; ++pass)
             for (int c = 0; c < 256; ++c)
-                keep[pass][c] = 1.0f - opacities[pass] * (float) c / 255.0f;
+                keep[pass][c] = 1.0f - contourOpacities[pass] * (float) c / 255.0f;
         for (int y = 0; y < bh; ++y)
         {
             const auto* a = m0.getLinePointer (y);
@@ -296,11 +304,7 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
         }
     }
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / s));
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-    g.drawImageAt (picture, bx0, by0);
+    drawAtPixels (g, picture, s, bx0, by0);
 }
 }
 
