@@ -1,5 +1,6 @@
 #include "processor/QueldProcessor.h"
 #include "processor/AudioEdit.h"
+#include "processor/OfflineRenderJob.h"
 
 #include <cmath>
 
@@ -12,47 +13,74 @@ double renderTempo (double bpm)
 }
 }
 
-juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql::Clip& clip, double sampleRate,
-                                                            double bpm, bool withEffects, bool applyEdit)
+namespace ql
 {
-    track = juce::jlimit (0, ql::kNumTracks - 1, track);
+OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const Clip& clip, double sampleRate,
+                                   double bpm, bool withEffects, bool applyEdit)
+{
+    OfflineRenderJob job;
+    track = juce::jlimit (0, kNumTracks - 1, track);
     bpm = renderTempo (bpm);
-    const auto& t = session.tracks[(size_t) track];
+    const auto& t = processor.session.tracks[(size_t) track];
 
-    const double samplesPerBeat = sampleRate * 60.0 / bpm;
-    const int L = (int) juce::jmax ((juce::int64) 64, (juce::int64) std::llround (samplesPerBeat * clip.bars * 4));
-    const int tail = (int) ((withEffects ? 3 : 2) * sampleRate);
+    job.track = track;
+    job.sampleRate = sampleRate;
+    job.bpm = bpm;
+    job.samplesPerBeat = sampleRate * 60.0 / bpm;
+    job.loopSamples = (int) juce::jmax ((juce::int64) 64, (juce::int64) std::llround (job.samplesPerBeat * clip.bars * 4));
+    job.presetIndex = t.sound.ssrc != 0 ? 0 : t.sound.spre;
+    job.sample = processor.getCachedSample (t.sound);
+    job.attack = t.atk;
+    job.release = t.rel;
+    job.formant = applyEdit ? clip.edit.frm : 0.0f;
+    job.events = clipToEvents (processor.session, track, clip, bpm, applyEdit ? clip.edit.pit : 0);
+    job.withEffects = withEffects;
+    if (withEffects)
+    {
+        const float moodx = processor.parameters.getRawParameterValue ("moodx")->load();
+        job.settings = stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
+    }
+    job.applyEdit = applyEdit;
+    if (applyEdit)
+        job.edit = clip.edit;
+    return job;
+}
+
+juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job)
+{
+    const double sampleRate = job.sampleRate;
+    const double bpm = job.bpm;
+    const double samplesPerBeat = job.samplesPerBeat;
+    const int L = job.loopSamples;
+    const int tail = (int) ((job.withEffects ? 3 : 2) * sampleRate);
     const int total = L + tail;
+    const bool withEffects = job.withEffects;
 
     juce::AudioBuffer<float> buffer (2, total);
     buffer.clear();
 
-    ql::syn::Synth synth;
+    syn::Synth synth;
     synth.prepare (sampleRate);
-    const int presetIndex = t.sound.ssrc != 0 ? 0 : t.sound.spre;
-    synth.setInstrument (track, presetIndex, getCachedSample (t.sound));
-    synth.attack = t.atk;
-    synth.release = t.rel;
-    synth.formant = applyEdit ? clip.edit.frm : 0.0f;
-    const int transpose = applyEdit ? clip.edit.pit : 0;
+    synth.setInstrument (job.track, job.presetIndex, job.sample);
+    synth.attack = job.attack;
+    synth.release = job.release;
+    synth.formant = job.formant;
 
-    const auto events = ql::clipToEvents (session, track, clip, bpm, transpose);
+    const auto& events = job.events;
 
     constexpr int kBlock = 256;
-    ql::ChannelStrip strip;
-    ql::TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
-    ql::BusReverb renderReverb;
-    ql::StripSettings settings;
+    ChannelStrip strip;
+    TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
+    BusReverb renderReverb;
+    const StripSettings& settings = job.settings;
     juce::AudioBuffer<float> sends;
     if (withEffects)
     {
         strip.prepare (sampleRate);
         renderDelay.prepare (sampleRate);
         renderReverb.setSampleRate (sampleRate);
-        renderReverb.setParameters (ql::busReverbParameters());
+        renderReverb.setParameters (busReverbParameters());
 
-        const float moodx = parameters.getRawParameterValue ("moodx")->load();
-        settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
         // A fresh strip would ramp from unity to the fader over its first 30 ms.
         strip.startAt (settings);
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
@@ -133,46 +161,61 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
     }
     buffer.setSize (2, L, true);
 
-    if (applyEdit)
-        ql::applyAudioEdit (buffer, clip.edit);
+    if (job.applyEdit)
+        applyAudioEdit (buffer, job.edit);
 
     return buffer;
 }
 
-std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
+ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea)
 {
-    if (track < 0 || track >= ql::kNumTracks || idea < 0 || idea >= ql::kNumIdeas)
-        return {};
+    ClipRenderRequest request;
+    if (track < 0 || track >= kNumTracks || idea < 0 || idea >= kNumIdeas)
+        return request;
 
+    const auto& session = processor.session;
     const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
     if (! clip.used)
-        return {};
+        return request;
+    request.track = track;
+    request.idea = idea;
 
-    const double bpm = (hostTempoValid.load() && session.bpmAuto) ? hostBpm.load() : session.bpm;
+    const double bpm = (processor.hostTempoValid.load() && session.bpmAuto) ? processor.hostBpm.load() : session.bpm;
 
-    ql::Clip copy = clip;
-    copy.edit = ql::ClipEdit();
+    Clip copy = clip;
+    copy.edit = ClipEdit();
     copy.edit.pit = clip.edit.pit;
     copy.edit.frm = clip.edit.frm;
 
     constexpr double rate = 22050.0;
-    const auto key = juce::String (track) + ":" + juce::String (idea) + ":"
-                   + juce::String (renderHash (track, copy, rate, bpm));
+    request.key = juce::String (track) + ":" + juce::String (idea) + ":"
+                + juce::String (processor.renderHash (track, copy, rate, bpm));
+    request.lengthBeats = clip.bars * 4.0;
 
-    if (auto it = clipRenderCache.find (key); it != clipRenderCache.end())
-        return it->second;
+    if (auto it = processor.clipRenderCache.find (request.key); it != processor.clipRenderCache.end())
+        request.cached = it->second;
+    else
+        request.job = offlineRenderJob (processor, track, copy, rate, bpm, false, true);
+    return request;
+}
 
-    auto render = std::make_shared<ql::ClipRender>();
-    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderClipOffline (track, copy, rate, bpm, false, true));
-    render->sampleRate = rate;
-    render->bpm = renderTempo (bpm);
-    render->lengthBeats = clip.bars * 4.0;
+std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request)
+{
+    if (request.key.isEmpty())
+        return {};
+
+    auto render = std::make_shared<ClipRender>();
+    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderOffline (request.job));
+    render->sampleRate = request.job.sampleRate;
+    render->bpm = request.job.bpm;
+    render->lengthBeats = request.lengthBeats;
 
     const auto& audio = *render->audio;
     const int n = audio.getNumSamples();
     const float* l = audio.getReadPointer (0);
     const float* r = audio.getReadPointer (1);
     float largest = 0.0f;
+    render->peaks.reserve ((size_t) (n + 127) / 128);
     for (int start = 0; start < n; start += 128)
     {
         float peak = 0.0f;
@@ -184,9 +227,32 @@ std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int id
     const float scale = juce::jmax (1.0e-4f, largest);
     for (auto& p : render->peaks)
         p /= scale;
+    return render;
+}
 
-    if (clipRenderCache.size() > 16)
-        clipRenderCache.clear();
-    clipRenderCache[key] = render;
+void keepClipRender (QueldProcessor& processor, const juce::String& key, const std::shared_ptr<ClipRender>& render)
+{
+    if (key.isEmpty() || render == nullptr)
+        return;
+    auto& cache = processor.clipRenderCache;
+    if (cache.size() > 16)
+        cache.clear();
+    cache[key] = render;
+}
+} // namespace ql
+
+juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql::Clip& clip, double sampleRate,
+                                                            double bpm, bool withEffects, bool applyEdit)
+{
+    return ql::renderOffline (ql::offlineRenderJob (*this, track, clip, sampleRate, bpm, withEffects, applyEdit));
+}
+
+std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
+{
+    auto request = ql::clipRenderRequest (*this, track, idea);
+    if (request.key.isEmpty() || request.cached != nullptr)
+        return request.cached;
+    auto render = ql::makeClipRender (request);
+    ql::keepClipRender (*this, request.key, render);
     return render;
 }

@@ -2,6 +2,7 @@
 
 #include "editor/face/UiContext.h"
 #include "editor/panels/NoteSprites.h"
+#include "editor/panels/RenderAhead.h"
 #include "engine/Session.h"
 #include "processor/ClipRender.h"
 
@@ -184,7 +185,7 @@ public:
     // render, size, scale and accents, so a drag redraws only the overlays. Their shapes are
     // kept apart from the accents (each envelope layer as the coverage of its one colour, the
     // white bars as a picture), so a theme only lays them together again.
-    void paintWaveformLayer (juce::Graphics&, const std::vector<float>& peaks, int layer);
+    void paintWaveformLayer (juce::Image& into, float scale, const std::vector<float>& peaks, int layer);
     juce::Image waveformCache;
     juce::Image waveformLayers[3]; // the two envelope layers' coverage, the sample bars
     std::shared_ptr<const void> waveformRender; // the render drawn; held, so its address is never reused
@@ -197,12 +198,22 @@ public:
     IdeaRef shownRenderIdea { -1, -1 };
     std::pair<int, double> shownRenderStamp { -1, 0.0 }; // the change count and tempo it was made for
     bool renderDue = false;
-    // From the timer: makes the render a change left due; true when the picture changed with it.
+    // From the timer: after a change, starts the current idea's render on its own thread (in any
+    // mode, so the audio view finds it made when it is first shown), and shows a finished render
+    // a change left due; true when the picture changed with it. It never waits for a render.
     bool renderIfDue();
+    RenderAhead renderAhead;
+    IdeaRef aheadIdea { -1, -1 };
+    std::pair<int, double> aheadStamp { -1, 0.0 }; // the change count and tempo last asked for
     // --- end audio and mixer ---
 
 private:
     std::pair<int, double> renderStamp() const;
+    // Asks for the current idea's render on the thread when the idea or its stamp changed.
+    void renderAheadOfNeed();
+    // The idea's render for its first picture: cached, made ahead, joined while it is being
+    // made, or else made now.
+    std::shared_ptr<ql::ClipRender> renderForPicture (IdeaRef at);
 
     // The other two modes, reached from the shared painting and mouse code.
     void paintAudio (juce::Graphics&);

@@ -4,6 +4,7 @@
 
 #include "editor/face/DesktopSeams.h"
 #include "editor/look/Look.h"
+#include "processor/OfflineRenderJob.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>
@@ -28,6 +29,95 @@ void fadeRegion (const ql::ClipEdit& e, float w, float& fa, float& fb)
 {
     fa = e.str ? 0.0f : w * e.ta;
     fb = e.str ? w : w * e.tb;
+}
+
+// The envelope's three strokes (widths 21, 14 and 7, round joints, one alpha) cover the pixels
+// within half their width of its outline. Stroked as paths they cost more than all the rest of
+// the audio view; instead the distance of every pixel near the outline is found once and each
+// stroke's coverage is taken from it, blended as three strokes are into a mask: the same
+// picture within a few levels at the anti-aliased rims.
+void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<float>>& outline, juce::uint8 alpha)
+{
+    if (outline.size() < 2)
+        return;
+    const auto clip = mask.getBounds().toFloat() / s;
+    constexpr float halfWidths[3] = { 10.5f, 7.0f, 3.5f };
+    const float reach = halfWidths[0] * s + 0.5f; // no stroke covers a pixel centre farther out
+
+    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+    for (const auto& p : outline)
+    {
+        x0 = std::min (x0, p.x);
+        x1 = std::max (x1, p.x);
+        y0 = std::min (y0, p.y);
+        y1 = std::max (y1, p.y);
+    }
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor (clip.getX() * s));
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor (clip.getY() * s));
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil (clip.getRight() * s));
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil (clip.getBottom() * s));
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    if (bw <= 0 || bh <= 0)
+        return;
+
+    // Squared distance of every pixel centre to the nearest segment of the closed outline.
+    std::vector<float> d2 ((size_t) bw * (size_t) bh, reach * reach);
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto& from = outline[i];
+        const auto& to = outline[(i + 1) % n];
+        const float ax = from.x * s - (float) bx0, ay = from.y * s - (float) by0;
+        const float dx = to.x * s - (float) bx0 - ax, dy = to.y * s - (float) by0 - ay;
+        const float len2 = dx * dx + dy * dy;
+        const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
+        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach));
+        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
+        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
+        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
+        for (int y = cy0; y < cy1; ++y)
+        {
+            float* row = d2.data() + (size_t) y * (size_t) bw;
+            const float py = (float) y + 0.5f - ay;
+            for (int x = cx0; x < cx1; ++x)
+            {
+                const float px = (float) x + 0.5f - ax;
+                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+                const float ex = px - t * dx, ey = py - t * dy;
+                row[x] = std::min (row[x], ex * ex + ey * ey);
+            }
+        }
+    }
+
+    // Each stroke's 8-bit coverage, blended over the others as a fill of that alpha is.
+    float edges[3];
+    for (int pass = 0; pass < 3; ++pass)
+        edges[pass] = halfWidths[pass] * s + 0.5f;
+    auto levelAt = [&] (float d)
+    {
+        int level = 0;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const int cover = (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f);
+            const int src = (alpha * (cover + 1)) >> 8;
+            level = src + ((level * (256 - src)) >> 8);
+        }
+        return level;
+    };
+    const float solid = std::max (0.0f, edges[2] - 1.0f), solid2 = solid * solid;
+    const int solidLevel = levelAt (0.0f);
+
+    // Written straight into the mask, which is clear under them: the first blend is a copy.
+    const float far2 = reach * reach;
+    const juce::Image::BitmapData data (mask, bx0, by0, bw, bh, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < bh; ++y)
+    {
+        const float* row = d2.data() + (size_t) y * (size_t) bw;
+        auto* out = data.getLinePointer (y);
+        for (int x = 0; x < bw; ++x)
+            out[x * data.pixelStride] = (juce::uint8) (row[x] >= far2 ? 0 : row[x] <= solid2 ? solidLevel
+                                                                                               : levelAt (std::sqrt (row[x])));
+    }
 }
 } // namespace
 
@@ -65,8 +155,10 @@ int EditorView::sliceAtX (const ql::ClipEdit& e, float x) const
     return juce::jlimit (0, n - 1, (int) ((x - s) / (end - s) * (float) n));
 }
 
-void EditorView::paintWaveformLayer (juce::Graphics& g, const std::vector<float>& peaks, int layer)
+void EditorView::paintWaveformLayer (juce::Image& into, float scale, const std::vector<float>& peaks, int layer)
 {
+    juce::Graphics g (into);
+    g.addTransform (juce::AffineTransform::scale (scale));
     const int n = (int) peaks.size();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float yc = (h - 24.0f) / 2.0f;
@@ -85,16 +177,20 @@ void EditorView::paintWaveformLayer (juce::Graphics& g, const std::vector<float>
         const float scales[2] = { 1.5f, 1.15f };
         const float sigma = scales[layer];
         juce::Path env;
-        env.startNewSubPath (0.0f, yc);
+        std::vector<juce::Point<float>> outline;
+        outline.reserve ((size_t) (2.0f * w / 3.0f) + 4);
+        outline.push_back ({ 0.0f, yc });
         for (float x = 0.0f; x <= w; x += 3.0f)
-            env.lineTo (x, yc - a * peakAt (x) * sigma * 0.8f);
+            outline.push_back ({ x, yc - a * peakAt (x) * sigma * 0.8f });
         for (float x = w; x >= 0.0f; x -= 3.0f)
-            env.lineTo (x, yc + a * peakAt (x) * sigma * 0.8f);
+            outline.push_back ({ x, yc + a * peakAt (x) * sigma * 0.8f });
+        env.preallocateSpace ((int) outline.size() * 3 + 4);
+        env.startNewSubPath (outline.front());
+        for (size_t i = 1; i < outline.size(); ++i)
+            env.lineTo (outline[i]);
         env.closeSubPath();
 
-        g.setColour (alphaOf (juce::Colours::white, 0.33f * alphas[layer]));
-        for (float width : { 21.0f, 14.0f, 7.0f })
-            g.strokePath (env, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeOutline (into, scale, outline, alphaOf (juce::Colours::white, 0.33f * alphas[layer]).getAlpha());
         g.setColour (alphaOf (juce::Colours::white, alphas[layer]));
         g.fillPath (env);
         return;
@@ -126,10 +222,11 @@ void EditorView::paintAudio (juce::Graphics& g)
     if (sameIdea && stamp != shownRenderStamp)
     {
         renderDue = true;
+        renderAheadOfNeed();
     }
     else if (! sameIdea)
     {
-        shownRender = p->getClipRender (at.track, at.idea);
+        shownRender = renderForPicture (at);
         shownRenderIdea = at;
         shownRenderStamp = stamp;
         renderDue = false;
@@ -155,9 +252,7 @@ void EditorView::paintAudio (juce::Graphics& g)
         for (int layer = 0; layer < 3; ++layer)
         {
             waveformLayers[layer] = juce::Image (layer < 2 ? juce::Image::SingleChannel : juce::Image::ARGB, iw, ih, true);
-            juce::Graphics lg (waveformLayers[layer]);
-            lg.addTransform (juce::AffineTransform::scale (scale));
-            paintWaveformLayer (lg, peaks, layer);
+            paintWaveformLayer (waveformLayers[layer], scale, peaks, layer);
         }
         waveformRender = render;
         waveformShapeKey = shapeKey;
@@ -165,15 +260,32 @@ void EditorView::paintAudio (juce::Graphics& g)
     }
     if (waveformCache.isNull() || waveformKey != key)
     {
-        // Each envelope layer in its accent, then the bars, pixel for pixel.
+        // Each envelope layer in its accent, then the bars, pixel for pixel: blended here as a
+        // fill through each layer's coverage would blend them, without building that clip.
         waveformCache = juce::Image (juce::Image::ARGB, iw, ih, true);
-        juce::Graphics wg (waveformCache);
-        wg.setColour (theme.accent2.withAlpha ((juce::uint8) 255));
-        wg.drawImageAt (waveformLayers[0], 0, 0, true);
-        wg.setColour (theme.accent1.withAlpha ((juce::uint8) 255));
-        wg.drawImageAt (waveformLayers[1], 0, 0, true);
-        wg.setOpacity (1.0f);
-        wg.drawImageAt (waveformLayers[2], 0, 0);
+        const juce::Image::BitmapData out (waveformCache, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData wide (waveformLayers[0], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData tight (waveformLayers[1], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData bars (waveformLayers[2], juce::Image::BitmapData::readOnly);
+        const auto second = theme.accent2.withAlpha ((juce::uint8) 255).getPixelARGB();
+        const auto first = theme.accent1.withAlpha ((juce::uint8) 255).getPixelARGB();
+        for (int y = 0; y < ih; ++y)
+        {
+            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+            const auto* a = wide.getLinePointer (y);
+            const auto* b = tight.getLinePointer (y);
+            const auto* c = reinterpret_cast<const juce::PixelARGB*> (bars.getLinePointer (y));
+            for (int x = 0; x < iw; ++x)
+            {
+                auto& pixel = to[x];
+                if (const auto m = a[x * wide.pixelStride]; m != 0)
+                    pixel.blend (second, m);
+                if (const auto m = b[x * tight.pixelStride]; m != 0)
+                    pixel.blend (first, m);
+                if (c[x].getAlpha() != 0)
+                    pixel.blend (c[x]);
+            }
+        }
         waveformKey = key;
     }
     g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
@@ -288,19 +400,76 @@ std::pair<int, double> EditorView::renderStamp() const
     return { p->changeCounter.load(), bpm };
 }
 
+void EditorView::renderAheadOfNeed()
+{
+    auto* p = ctx->processor;
+    const auto at = currentIdea (*p);
+    const auto stamp = renderStamp();
+    if (at.track == aheadIdea.track && at.idea == aheadIdea.idea && stamp == aheadStamp)
+        return;
+    aheadIdea = at;
+    aheadStamp = stamp;
+    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
+    if (! request.key.isEmpty() && request.cached == nullptr)
+        renderAhead.start (std::move (request));
+}
+
+std::shared_ptr<ql::ClipRender> EditorView::renderForPicture (IdeaRef at)
+{
+    auto* p = ctx->processor;
+    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
+    if (request.key.isEmpty() || request.cached != nullptr)
+        return request.cached;
+
+    std::shared_ptr<ql::ClipRender> render;
+    if (auto made = renderAhead.takeFinished (at.track, at.idea); made.has_value() && made->request.key == request.key)
+        render = std::move (made->render);
+    else if (auto joined = renderAhead.joinIfRendering (request.key))
+        render = std::move (joined);
+    else
+        render = ql::makeClipRender (request);
+    ql::keepClipRender (*p, request.key, render);
+    return render;
+}
+
 bool EditorView::renderIfDue()
 {
+    renderAheadOfNeed();
     if (! renderDue)
         return false;
-    renderDue = false;
-    const auto at = currentIdea (*ctx->processor);
+    auto* p = ctx->processor;
+    const auto at = currentIdea (*p);
     if (ctx->mode != 1 || shownRenderIdea.track != at.track || shownRenderIdea.idea != at.idea)
+    {
+        renderDue = false;
         return false; // the next picture of the audio view asks for its own
+    }
 
+    // The latest render when it is made; until then a newer one of this idea the thread
+    // finished meanwhile, or the picture stays as it is.
     const auto stamp = renderStamp();
-    auto render = ctx->processor->getClipRender (at.track, at.idea);
-    shownRenderStamp = stamp;
-    if (render == shownRender)
+    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
+    auto render = request.cached;
+    bool latest = render != nullptr;
+    if (auto made = renderAhead.takeFinished (at.track, at.idea))
+    {
+        ql::keepClipRender (*p, made->request.key, made->render);
+        if (render == nullptr)
+        {
+            render = std::move (made->render);
+            latest = made->request.key == request.key;
+        }
+    }
+    if (request.key.isEmpty())
+        latest = true;
+    else if (! latest && request.cached == nullptr)
+        renderAhead.start (std::move (request)); // unless it is underway already
+    if (latest)
+    {
+        renderDue = false;
+        shownRenderStamp = stamp;
+    }
+    if (render == nullptr || render == shownRender)
         return false;
     shownRender = std::move (render);
     cacheKey = -1; // the picture again, with the new waveform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/Session.h"
+#include "processor/ClipRender.h"
+#include "processor/PlayState.h"
+#include "processor/synth/ChannelStrip.h"
+#include "processor/synth/Synth.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+class QueldProcessor;
+
+namespace ql
+{
+// Everything an offline render reads, copied out of the session and the processor on the
+// message thread, so that the render itself can run on any thread while the session is edited.
+struct OfflineRenderJob
+{
+    int track = 0;
+    int presetIndex = 0;
+    std::shared_ptr<syn::Sample> sample;
+    float attack = 0.0f, release = 0.0f, formant = 0.0f;
+    std::vector<PlayEvent> events;
+    double sampleRate = 48000.0;
+    double bpm = 120.0;          // already limited to the playable range
+    double samplesPerBeat = 0.0;
+    int loopSamples = 64;        // L: the loop's length
+    bool withEffects = false;
+    StripSettings settings;      // with effects only
+    bool applyEdit = false;
+    ClipEdit edit;               // applied to the loop when applyEdit is set
+};
+
+// Message thread: the job for one clip of a track, as QueldProcessor::renderClipOffline renders it.
+OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const Clip& clip, double sampleRate,
+                                   double bpm, bool withEffects, bool applyEdit);
+
+// Any thread: the job's loop, with its tail folded onto its start.
+juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job);
+
+// The editor's render of an idea (22050 Hz, the idea's own pitch and formant, no other audio
+// edit): its key in the processor's render cache, and either the cached render or the job
+// that makes it.
+struct ClipRenderRequest
+{
+    int track = -1, idea = -1;
+    juce::String key;
+    std::shared_ptr<ClipRender> cached;
+    OfflineRenderJob job;
+    double lengthBeats = 32.0;
+};
+
+// Message thread. An unused idea or one out of range gives an empty key.
+ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea);
+
+// Any thread: the render and its peak list, from the request's job.
+std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request);
+
+// Message thread: keeps a finished render in the processor's cache under its key.
+void keepClipRender (QueldProcessor& processor, const juce::String& key, const std::shared_ptr<ClipRender>& render);
+}
