@@ -62,6 +62,12 @@ void RenderAhead::waitUntilIdle()
     finished.wait (hold, [&] { return ! pending.has_value() && rendering.isEmpty(); });
 }
 
+bool RenderAhead::holds (const juce::String& key)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return done.has_value() && done->request.key == key;
+}
+
 void RenderAhead::run()
 {
     std::unique_lock<std::mutex> hold (lock);

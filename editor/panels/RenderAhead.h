@@ -40,6 +40,8 @@ public:
 
     // Waits until no request is waiting or rendering (for tests and benchmarks).
     void waitUntilIdle();
+    // Whether a finished render of this key waits to be taken.
+    bool holds (const juce::String& key);
 
 private:
     void run();
