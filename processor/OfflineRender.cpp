@@ -46,7 +46,7 @@ OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const C
     return job;
 }
 
-juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job)
+juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::atomic<bool>* abandon)
 {
     const double sampleRate = job.sampleRate;
     const double bpm = job.bpm;
@@ -92,6 +92,8 @@ juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job)
 
     for (int off = 0; off < total; off += kBlock)
     {
+        if (abandon != nullptr && abandon->load (std::memory_order_relaxed))
+            return {};
         const int n = juce::jmin (kBlock, total - off);
         float* l = left + off;
         float* r = right + off;
@@ -199,13 +201,15 @@ ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int i
     return request;
 }
 
-std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request)
+std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, const std::atomic<bool>* abandon)
 {
     if (request.key.isEmpty())
         return {};
 
     auto render = std::make_shared<ClipRender>();
-    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderOffline (request.job));
+    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderOffline (request.job, abandon));
+    if (abandon != nullptr && abandon->load())
+        return {};
     render->sampleRate = request.job.sampleRate;
     render->bpm = request.job.bpm;
     render->lengthBeats = request.lengthBeats;

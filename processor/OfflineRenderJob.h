@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,9 @@ struct OfflineRenderJob
 OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const Clip& clip, double sampleRate,
                                    double bpm, bool withEffects, bool applyEdit);
 
-// Any thread: the job's loop, with its tail folded onto its start.
-juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job);
+// Any thread: the job's loop, with its tail folded onto its start. When `abandon` is given and
+// becomes set, the render stops between blocks and gives an empty buffer.
+juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::atomic<bool>* abandon = nullptr);
 
 // The editor's render of an idea (22050 Hz, the idea's own pitch and formant, no other audio
 // edit): its key in the processor's render cache, and either the cached render or the job
@@ -56,8 +58,8 @@ struct ClipRenderRequest
 // Message thread. An unused idea or one out of range gives an empty key.
 ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea);
 
-// Any thread: the render and its peak list, from the request's job.
-std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request);
+// Any thread: the render and its peak list, from the request's job; null when abandoned.
+std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, const std::atomic<bool>* abandon = nullptr);
 
 // Message thread: keeps a finished render in the processor's cache under its key.
 void keepClipRender (QueldProcessor& processor, const juce::String& key, const std::shared_ptr<ClipRender>& render);

@@ -8,6 +8,7 @@ RenderAhead::~RenderAhead()
         const std::lock_guard<std::mutex> hold (lock);
         quit = true;
         pending.reset();
+        abandon = true;
     }
     wake.notify_all();
     if (worker.joinable())
@@ -22,6 +23,8 @@ void RenderAhead::start (ql::ClipRenderRequest request)
         const std::lock_guard<std::mutex> hold (lock);
         if (rendering == request.key || (done.has_value() && done->request.key == request.key))
             return;
+        if (rendering.isNotEmpty())
+            abandon = true;
         pending = std::move (request);
         if (! worker.joinable())
             worker = std::thread ([this] { run(); });
@@ -79,15 +82,19 @@ void RenderAhead::run()
         auto request = std::move (*pending);
         pending.reset();
         rendering = request.key;
+        abandon = false;
         done.reset(); // nobody took it: only one render is kept here
 
         hold.unlock();
-        auto render = ql::makeClipRender (request);
+        auto render = ql::makeClipRender (request, &abandon);
         hold.lock();
 
         rendering = {};
-        done = Finished { std::move (request), std::move (render) };
-        done->request.job = {}; // its events are not needed any more
+        if (render != nullptr)
+        {
+            done = Finished { std::move (request), std::move (render) };
+            done->request.job = {}; // its events are not needed any more
+        }
         finished.notify_all();
     }
 }

@@ -13,13 +13,13 @@ namespace qlui
 // Renders an idea for the audio view on a thread of its own, ahead of need: the view asks for
 // the current idea's render when the idea changes and picks it up when it shows it. The job is a
 // copy, so the session can change meanwhile. One job at a time: a newer request replaces one
-// not yet started, and a render nobody took is dropped when the next one starts, so at most one
-// render is held here.
+// not yet started and stops one of another key underway (its idea has changed since), and a
+// render nobody took is dropped when the next one starts, so at most one render is held here.
 class RenderAhead
 {
 public:
     RenderAhead() = default;
-    ~RenderAhead(); // waits for a render underway
+    ~RenderAhead(); // stops a render underway and waits for its thread
 
     // Message thread: renders the request's job, unless that key is being rendered already.
     void start (ql::ClipRenderRequest request);
@@ -50,6 +50,7 @@ private:
     std::condition_variable wake, finished;
     std::optional<ql::ClipRenderRequest> pending;
     juce::String rendering;               // the key underway, empty when none
+    std::atomic<bool> abandon { false };  // tells the render underway to stop
     std::optional<Finished> done;
     bool quit = false;
     std::thread worker;                   // started with the first request
