@@ -450,6 +450,23 @@ void audioView (Rig& rig)
                  "(target < 4 ms); render from the cache afterwards: %s\n",
                  first, median (redraws), median (blits), cached ? "yes" : "NO");
     std::printf ("  of which the shared frame with the empty-idea message alone: median %.3f ms\n", median (frame));
+
+    // Another idea, changed in the piano roll: the editor's tick renders it ahead of need on the
+    // render's own thread, so the audio view's first picture of it only draws it.
+    std::vector<double> ahead, thread;
+    for (int i = 0; i < 8; ++i)
+    {
+        face.ui.mode = 0;
+        fillIdea (p, i % 2 == 0 ? 2 : 3, 8, 64 + i);
+        const auto t0 = Clock::now();
+        view.renderIfDue();
+        view.renderAhead.waitUntilIdle();
+        thread.push_back (millisSince (t0));
+        face.ui.mode = 1;
+        ahead.push_back (paintView (view, image));
+    }
+    std::printf ("  first paint of an idea rendered ahead: median %.3f ms, max %.3f ms (its render on its own thread: "
+                 "median %.1f ms)\n", median (ahead), *std::max_element (ahead.begin(), ahead.end()), median (thread));
     face.ui.mode = 0;
 }
 
