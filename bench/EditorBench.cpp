@@ -467,6 +467,23 @@ void audioView (Rig& rig)
     }
     std::printf ("  first paint of an idea rendered ahead: median %.3f ms, max %.3f ms (its render on its own thread: "
                  "median %.1f ms)\n", median (ahead), *std::max_element (ahead.begin(), ahead.end()), median (thread));
+
+    // What asking for the render ahead costs the tick after a change, by the idea's size.
+    face.ui.mode = 0;
+    for (int count : { 64, 2000, 20000 })
+    {
+        std::vector<double> asks;
+        for (int i = 0; i < 5; ++i)
+        {
+            fillIdea (p, 2, 8, count + i);
+            const auto t0 = Clock::now();
+            view.renderIfDue();
+            asks.push_back (millisSince (t0));
+            view.renderAhead.waitUntilIdle();
+        }
+        std::printf ("  the tick after a change of a %d-note idea, asking for its render ahead: median %.3f ms\n", count,
+                     median (asks));
+    }
     face.ui.mode = 0;
 }
 
@@ -587,6 +604,17 @@ void largeSession (Rig& rig)
     std::printf ("large session (%.1f MiB, %d ideas of %d notes): %s, read %.0f ms, first face paint %.0f ms (target < 100 ms)\n",
                  (double) file.getSize() / (1024.0 * 1024.0), ideas, perIdea, loaded ? "loaded" : "NOT LOADED", read, firstPaint);
     dumpPicture (image, "large-session-face");
+    {
+        // The editor's tick after the load asks for the current idea's render ahead of need:
+        // what that costs the message thread (the render itself runs on its own thread).
+        t0 = Clock::now();
+        face.editorView.renderIfDue();
+        const double asked = millisSince (t0);
+        t0 = Clock::now();
+        face.editorView.renderAhead.waitUntilIdle();
+        std::printf ("large session, the tick after the load: %.1f ms on the message thread; the render ahead on its own "
+                     "thread %.0f ms\n", asked, millisSince (t0));
+    }
 
     auto& view = face.editorView;
     juce::Image viewImage (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());

@@ -169,7 +169,24 @@ juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::
     return buffer;
 }
 
-ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea)
+namespace
+{
+juce::int64 jobFingerprint (const OfflineRenderJob& job)
+{
+    juce::String text;
+    const auto& e = job.edit;
+    text << job.track << "|" << job.presetIndex << "|" << juce::String::toHexString ((juce::pointer_sized_int) job.sample.get())
+         << "|" << job.attack << "|" << job.release << "|" << job.formant << "|" << hashEvents (job.events) << "|"
+         << (int) job.events.size() << "|" << job.sampleRate << "|" << job.bpm << "|" << job.loopSamples << "|"
+         << (job.withEffects ? 1 : 0) << (job.applyEdit ? 1 : 0) << "|" << (e.aon ? 1 : 0) << e.ta << e.tb
+         << (e.str ? 1 : 0) << (e.rev ? 1 : 0) << e.fi << e.fo << e.pit << e.frm << e.gdb << e.sl;
+    for (int k = 0; k < 16; ++k)
+        text << e.ord[k] << (e.reversed[k] ? "r" : ".");
+    return text.hashCode64();
+}
+}
+
+ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea, bool withKey)
 {
     ClipRenderRequest request;
     if (track < 0 || track >= kNumTracks || idea < 0 || idea >= kNumIdeas)
@@ -190,20 +207,25 @@ ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int i
     copy.edit.frm = clip.edit.frm;
 
     constexpr double rate = 22050.0;
-    request.key = juce::String (track) + ":" + juce::String (idea) + ":"
-                + juce::String (processor.renderHash (track, copy, rate, bpm));
     request.lengthBeats = clip.bars * 4.0;
-
-    if (auto it = processor.clipRenderCache.find (request.key); it != processor.clipRenderCache.end())
-        request.cached = it->second;
-    else
-        request.job = offlineRenderJob (processor, track, copy, rate, bpm, false, true);
+    if (withKey)
+    {
+        request.key = juce::String (track) + ":" + juce::String (idea) + ":"
+                    + juce::String (processor.renderHash (track, copy, rate, bpm));
+        if (auto it = processor.clipRenderCache.find (request.key); it != processor.clipRenderCache.end())
+        {
+            request.cached = it->second;
+            return request;
+        }
+    }
+    request.job = offlineRenderJob (processor, track, copy, rate, bpm, false, true);
+    request.fingerprint = jobFingerprint (request.job);
     return request;
 }
 
 std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, const std::atomic<bool>* abandon)
 {
-    if (request.key.isEmpty())
+    if (request.track < 0)
         return {};
 
     auto render = std::make_shared<ClipRender>();
@@ -254,7 +276,7 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
 std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
 {
     auto request = ql::clipRenderRequest (*this, track, idea);
-    if (request.key.isEmpty() || request.cached != nullptr)
+    if (request.track < 0 || request.cached != nullptr)
         return request.cached;
     auto render = ql::makeClipRender (request);
     ql::keepClipRender (*this, request.key, render);

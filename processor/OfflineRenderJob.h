@@ -44,19 +44,22 @@ OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const C
 juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::atomic<bool>* abandon = nullptr);
 
 // The editor's render of an idea (22050 Hz, the idea's own pitch and formant, no other audio
-// edit): its key in the processor's render cache, and either the cached render or the job
-// that makes it.
+// edit): the job that makes it and a fingerprint of that job (the render is a function of the job
+// alone, so equal fingerprints mean equal renders); with its key, also its key in the processor's
+// render cache and the cached render when there is one.
 struct ClipRenderRequest
 {
-    int track = -1, idea = -1;
+    int track = -1, idea = -1;  // -1: no render (an unused idea, or one out of range)
     juce::String key;
     std::shared_ptr<ClipRender> cached;
     OfflineRenderJob job;
+    juce::int64 fingerprint = 0;
     double lengthBeats = 32.0;
 };
 
-// Message thread. An unused idea or one out of range gives an empty key.
-ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea);
+// Message thread. With the key, the render cache is looked up first and the job is made only
+// when it misses; without it (far cheaper for a long idea) only the job and its fingerprint.
+ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea, bool withKey = true);
 
 // Any thread: the render and its peak list, from the request's job; null when abandoned.
 std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, const std::atomic<bool>* abandon = nullptr);

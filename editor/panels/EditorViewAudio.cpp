@@ -409,22 +409,21 @@ void EditorView::renderAheadOfNeed()
         return;
     aheadIdea = at;
     aheadStamp = stamp;
-    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
-    if (! request.key.isEmpty() && request.cached == nullptr)
-        renderAhead.start (std::move (request));
+    // Without the cache key: for a long idea that costs the tick far more than the job does.
+    renderAhead.start (ql::clipRenderRequest (*p, at.track, at.idea, false));
 }
 
 std::shared_ptr<ql::ClipRender> EditorView::renderForPicture (IdeaRef at)
 {
     auto* p = ctx->processor;
     auto request = ql::clipRenderRequest (*p, at.track, at.idea);
-    if (request.key.isEmpty() || request.cached != nullptr)
+    if (request.track < 0 || request.cached != nullptr)
         return request.cached;
 
     std::shared_ptr<ql::ClipRender> render;
-    if (auto made = renderAhead.takeFinished (at.track, at.idea); made.has_value() && made->request.key == request.key)
+    if (auto made = renderAhead.takeFinished (at.track, at.idea); made.has_value() && made->request.fingerprint == request.fingerprint)
         render = std::move (made->render);
-    else if (auto joined = renderAhead.joinIfRendering (request.key))
+    else if (auto joined = renderAhead.joinIfRendering (request.fingerprint))
         render = std::move (joined);
     else
         render = ql::makeClipRender (request);
@@ -450,19 +449,18 @@ bool EditorView::renderIfDue()
     const auto stamp = renderStamp();
     auto request = ql::clipRenderRequest (*p, at.track, at.idea);
     auto render = request.cached;
-    bool latest = render != nullptr;
+    bool latest = render != nullptr || request.track < 0;
     if (auto made = renderAhead.takeFinished (at.track, at.idea))
     {
-        ql::keepClipRender (*p, made->request.key, made->render);
         if (render == nullptr)
         {
             render = std::move (made->render);
-            latest = made->request.key == request.key;
+            latest = made->request.fingerprint == request.fingerprint;
+            if (latest)
+                ql::keepClipRender (*p, request.key, render);
         }
     }
-    if (request.key.isEmpty())
-        latest = true;
-    else if (! latest && request.cached == nullptr)
+    if (! latest)
         renderAhead.start (std::move (request)); // unless it is underway already
     if (latest)
     {

@@ -17,13 +17,17 @@ RenderAhead::~RenderAhead()
 
 void RenderAhead::start (ql::ClipRenderRequest request)
 {
-    if (request.key.isEmpty())
+    if (request.track < 0)
         return;
     {
         const std::lock_guard<std::mutex> hold (lock);
-        if (rendering == request.key || (done.has_value() && done->request.key == request.key))
+        const auto fingerprint = request.fingerprint;
+        if ((busy && rendering == fingerprint && ! abandon) || (done.has_value() && done->request.fingerprint == fingerprint))
+        {
+            pending.reset(); // what was asked for since is older than this
             return;
-        if (rendering.isNotEmpty())
+        }
+        if (busy)
             abandon = true;
         pending = std::move (request);
         if (! worker.joinable())
@@ -42,15 +46,15 @@ std::optional<RenderAhead::Finished> RenderAhead::takeFinished (int track, int i
     return taken;
 }
 
-std::shared_ptr<ql::ClipRender> RenderAhead::joinIfRendering (const juce::String& key)
+std::shared_ptr<ql::ClipRender> RenderAhead::joinIfRendering (juce::int64 fingerprint)
 {
     std::unique_lock<std::mutex> hold (lock);
-    if (pending.has_value() && pending->key == key)
+    if (pending.has_value() && pending->fingerprint == fingerprint)
         pending.reset();
-    if (rendering != key || key.isEmpty())
+    if (! busy || rendering != fingerprint || abandon)
         return {};
-    finished.wait (hold, [&] { return rendering != key; });
-    if (done.has_value() && done->request.key == key)
+    finished.wait (hold, [&] { return ! busy; });
+    if (done.has_value() && done->request.fingerprint == fingerprint)
     {
         auto render = std::move (done->render);
         done.reset();
@@ -62,13 +66,13 @@ std::shared_ptr<ql::ClipRender> RenderAhead::joinIfRendering (const juce::String
 void RenderAhead::waitUntilIdle()
 {
     std::unique_lock<std::mutex> hold (lock);
-    finished.wait (hold, [&] { return ! pending.has_value() && rendering.isEmpty(); });
+    finished.wait (hold, [&] { return ! pending.has_value() && ! busy; });
 }
 
-bool RenderAhead::holds (const juce::String& key)
+bool RenderAhead::holds (juce::int64 fingerprint)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    return done.has_value() && done->request.key == key;
+    return done.has_value() && done->request.fingerprint == fingerprint;
 }
 
 void RenderAhead::run()
@@ -81,7 +85,8 @@ void RenderAhead::run()
             return;
         auto request = std::move (*pending);
         pending.reset();
-        rendering = request.key;
+        busy = true;
+        rendering = request.fingerprint;
         abandon = false;
         done.reset(); // nobody took it: only one render is kept here
 
@@ -89,11 +94,11 @@ void RenderAhead::run()
         auto render = ql::makeClipRender (request, &abandon);
         hold.lock();
 
-        rendering = {};
+        busy = false;
         if (render != nullptr)
         {
+            request.job = {}; // its events are not needed any more
             done = Finished { std::move (request), std::move (render) };
-            done->request.job = {}; // its events are not needed any more
         }
         finished.notify_all();
     }

@@ -56,12 +56,12 @@ TEST_F (AudioViewRenderAhead, TheFirstPictureTakesTheRenderMadeAhead)
 
     EXPECT_FALSE (view->renderIfDue());
     view->renderAhead.waitUntilIdle();
-    EXPECT_TRUE (view->renderAhead.holds (request.key));
+    EXPECT_TRUE (view->renderAhead.holds (request.fingerprint));
     EXPECT_EQ (p->clipRenderCache.size(), cached); // held apart until the audio view shows it
 
     ui.mode = 1;
     qltest::paintComponent (*view, ui.theme.backdrop);
-    EXPECT_FALSE (view->renderAhead.holds (request.key));
+    EXPECT_FALSE (view->renderAhead.holds (request.fingerprint));
     ASSERT_NE (view->shownRender, nullptr);
     EXPECT_EQ (view->waveformRender, view->shownRender);
     EXPECT_EQ (p->getClipRender (3, 2), view->shownRender); // cached now, as a render made here is
@@ -86,18 +86,18 @@ TEST_F (AudioViewRenderAhead, EditsWhileItRendersDoNotReachIt)
     view->renderAhead.waitUntilIdle();
     auto made = view->renderAhead.takeFinished (3, 2);
     ASSERT_TRUE (made.has_value());
-    EXPECT_EQ (made->request.key, request.key);
+    EXPECT_EQ (made->request.fingerprint, request.fingerprint);
     EXPECT_TRUE (sameAudio (*made->render, *expected));
 
     // Two changes in a row, the second of another idea: only the last render is kept.
     p->changeCounter.fetch_add (1);
     view->renderIfDue();
-    const auto first = ql::clipRenderRequest (*p, 3, 2).key;
+    const auto first = ql::clipRenderRequest (*p, 3, 2, false).fingerprint;
     select (3, 0);
     view->renderIfDue();
     view->renderAhead.waitUntilIdle();
     EXPECT_FALSE (view->renderAhead.holds (first));
-    EXPECT_TRUE (view->renderAhead.holds (ql::clipRenderRequest (*p, 3, 0).key));
+    EXPECT_TRUE (view->renderAhead.holds (ql::clipRenderRequest (*p, 3, 0, false).fingerprint));
     EXPECT_FALSE (view->renderAhead.takeFinished (3, 2).has_value());
 
     // A view closed while its render runs waits for it and is gone cleanly.
