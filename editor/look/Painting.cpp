@@ -1,5 +1,6 @@
 #include "editor/look/Painting.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/GradientPixels.h"
 #include "editor/look/TrackedText.h"
 
 #include <algorithm>
@@ -242,7 +243,26 @@ std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float c
              inward (r.getX() + c + 1.0f, r.getY() + 1.0f, r.getRight() - c - 1.0f, r.getBottom() - 1.0f) };
 }
 
-void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+namespace
+{
+juce::ColourGradient headerChromeGradient (juce::Rectangle<float> r, const Theme& t)
+{
+    return juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom());
+}
+} // namespace
+
+bool fillHeaderChromeCore (juce::Image& image, juce::Rectangle<float> r, float corner, const Theme& t)
+{
+    if (! (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque()))
+        return false;
+    const auto cores = panelCore (r, corner);
+    juce::RectangleList<int> area;
+    for (const auto& core : cores)
+        area.add (core);
+    return fillVerticalGradient (image, headerChromeGradient (r, t), area);
+}
+
+void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool coreFilled)
 {
     juce::Path path;
     path.addRoundedRectangle (r, corner);
@@ -262,8 +282,14 @@ void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner
         drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, hidden);
     }
 
-    g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));
-    g.fillPath (path);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        if (coreFilled)
+            for (const auto& core : panelCore (r, corner))
+                g.excludeClipRegion (core);
+        g.setGradientFill (headerChromeGradient (r, t));
+        g.fillPath (path);
+    }
 
     g.setColour (juce::Colour (t.dark ? 0x12ffffffu : 0xffffffffu));
     g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.2f);

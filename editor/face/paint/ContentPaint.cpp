@@ -1,6 +1,7 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/paint/ContentPaintSupport.h"
+#include "editor/look/GradientPixels.h"
 
 #include <algorithm>
 #include <vector>
@@ -206,11 +207,12 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 // several times slower than painting the chassis at full size and scaling that
                 // down once.
                 juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
-                {
-                    juce::Graphics fg (full);
-                    paintChassis (fg);
-                }
+                paintChassisPixels (full);
                 scaleDownInto (full, l.image);
+            }
+            else if (width == ui.designWidth && height == 1000)
+            {
+                paintChassisPixels (l.image);
             }
             else
             {
@@ -229,14 +231,33 @@ void Content::paintFrame (juce::Graphics& g)
     paintFrameDetails (g);
 }
 
+namespace
+{
+const juce::Rectangle<float> chassisPanels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
+                                                  { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
+                                                  { 1248.0f, 92.0f, 328.0f, 808.0f } };
+constexpr float chassisCorner = 24.0f;
+
+juce::ColourGradient backdropGradient (const Theme& t, float width)
+{
+    return juce::ColourGradient (t.backdrop, 0.3f * width, 0.0f, t.backdropEdge, 0.3f * width + 1200.0f, 700.0f, true);
+}
+
+// The backdrop where the panels' cores, when opaque, do not hide it.
+juce::RectangleList<int> backdropArea (const Theme& t, int width, int numPanels)
+{
+    juce::RectangleList<int> area (juce::Rectangle<int> (0, 0, width, 1000));
+    if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+        for (int i = 0; i < numPanels; ++i)
+            for (const auto& core : panelCore (chassisPanels[i], chassisCorner))
+                area.subtract (core);
+    return area;
+}
+} // namespace
+
 void Content::paintChassis (juce::Graphics& g)
 {
     const auto& t = ui.theme;
-    const float w = (float) ui.designWidth;
-
-    const juce::Rectangle<float> panels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
-                                               { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
-                                               { 1248.0f, 92.0f, 328.0f, 808.0f } };
     const int numPanels = ui.wide ? 5 : 4;
 
     {
@@ -244,14 +265,30 @@ void Content::paintChassis (juce::Graphics& g)
         juce::Graphics::ScopedSaveState save (g);
         if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
             for (int i = 0; i < numPanels; ++i)
-                for (const auto& core : panelCore (panels[i], 24.0f))
+                for (const auto& core : panelCore (chassisPanels[i], chassisCorner))
                     g.excludeClipRegion (core);
-        g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
-        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+        g.setGradientFill (backdropGradient (t, (float) ui.designWidth));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) ui.designWidth, 1000.0f));
     }
 
     for (int i = 0; i < numPanels; ++i)
-        drawHeaderChrome (g, panels[i], 24.0f, t);
+        drawHeaderChrome (g, chassisPanels[i], chassisCorner, t);
+}
+
+void Content::paintChassisPixels (juce::Image& image)
+{
+    // The pixels paintChassis gives, the two gradients written straight into them.
+    const auto& t = ui.theme;
+    const int numPanels = ui.wide ? 5 : 4;
+    fillRadialGradient (image, backdropGradient (t, (float) ui.designWidth), backdropArea (t, ui.designWidth, numPanels));
+
+    juce::Graphics g (image);
+    for (int i = 0; i < numPanels; ++i)
+    {
+        // Each core just before its panel: a later panel's shadow falls over an earlier one.
+        const bool filled = fillHeaderChromeCore (image, chassisPanels[i], chassisCorner, t);
+        drawHeaderChrome (g, chassisPanels[i], chassisCorner, t, filled);
+    }
 }
 
 void Content::paintFrameDetails (juce::Graphics& g)
