@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QUELD_GRADIENT_SSE2 1
+#endif
+
 namespace qlui
 {
 namespace
@@ -27,6 +32,47 @@ juce::PixelARGB* pixelsOf (const juce::Image::BitmapData& data, int x, int y)
 {
     return reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
 }
+
+// What blending a colour over a pixel gives; an opaque colour simply replaces it.
+inline void blendInto (juce::PixelARGB& dest, juce::PixelARGB colour) noexcept
+{
+    if (colour.getAlpha() == 255)
+        dest = colour;
+    else
+        dest.blend (colour);
+}
+
+// The radial gradient's table index of each pixel of a row from x0, n of them:
+// juce::roundToInt (std::sqrt (d) * invScale) for a squared distance d inside the gradient, the
+// last index outside it. Two pixels at a time where SSE2 is there: the same IEEE operations, and
+// its conversion rounds halves to even as roundToInt does.
+void radialIndices (int* out, int x0, int n, double gx1, double dy, double maxDist, double invScale, int last)
+{
+    int i = 0;
+#if QUELD_GRADIENT_SSE2
+    const __m128d centre = _mm_set1_pd (gx1), rowTerm = _mm_set1_pd (dy), limit = _mm_set1_pd (maxDist),
+                  factor = _mm_set1_pd (invScale);
+    const __m128i outside = _mm_set1_epi32 (last);
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d px = _mm_set_pd ((double) (x0 + i + 1), (double) (x0 + i));
+        __m128d x = _mm_sub_pd (px, centre);
+        x = _mm_add_pd (_mm_mul_pd (x, x), rowTerm);
+        const __m128i index = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_sqrt_pd (x), factor));
+        // Lanes at or past the edge: their mask's low halves pick the last index.
+        const __m128i past = _mm_shuffle_epi32 (_mm_castpd_si128 (_mm_cmpge_pd (x, limit)), _MM_SHUFFLE (3, 3, 2, 0));
+        const __m128i chosen = _mm_or_si128 (_mm_and_si128 (past, outside), _mm_andnot_si128 (past, index));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i), chosen);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        auto x = (x0 + i) - gx1;
+        x *= x;
+        x += dy;
+        out[i] = x >= maxDist ? last : juce::roundToInt (std::sqrt (x) * invScale);
+    }
+}
 } // namespace
 
 void fillRadialGradient (juce::Image& image, const juce::ColourGradient& gradient, const juce::RectangleList<int>& area)
@@ -42,6 +88,8 @@ void fillRadialGradient (juce::Image& image, const juce::ColourGradient& gradien
     const double maxDist = diff.x * diff.x + diff.y * diff.y;
     const double invScale = last / std::sqrt (maxDist);
 
+    constexpr int chunk = 256;
+    int indices[chunk];
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     juce::RectangleList<int> clipped (area);
     clipped.clipTo (image.getBounds());
@@ -51,12 +99,12 @@ void fillRadialGradient (juce::Image& image, const juce::ColourGradient& gradien
             double dy = y - gy1;
             dy *= dy;
             auto* dest = pixelsOf (data, r.getX(), y);
-            for (int px = r.getX(); px < r.getRight(); ++px)
+            for (int x0 = r.getX(); x0 < r.getRight(); x0 += chunk)
             {
-                auto x = px - gx1;
-                x *= x;
-                x += dy;
-                (dest++)->blend (colours[x >= maxDist ? last : juce::roundToInt (std::sqrt (x) * invScale)]);
+                const int n = juce::jmin (chunk, r.getRight() - x0);
+                radialIndices (indices, x0, n, gx1, dy, maxDist, invScale, last);
+                for (int i = 0; i < n; ++i)
+                    blendInto (*dest++, colours[indices[i]]);
             }
         }
 }
@@ -85,11 +133,8 @@ bool fillVerticalGradient (juce::Image& image, const juce::ColourGradient& gradi
         {
             const auto colour = table.colours[juce::jlimit (0, last, (y * scale - start) >> scaleBits)];
             auto* dest = pixelsOf (data, r.getX(), y);
-            if (colour.getAlpha() == 255)
-                std::fill (dest, dest + r.getWidth(), colour); // what blending an opaque colour gives
-            else
-                for (int i = 0; i < r.getWidth(); ++i)
-                    dest[i].blend (colour);
+            for (int i = 0; i < r.getWidth(); ++i)
+                blendInto (dest[i], colour);
         }
     return true;
 }
