@@ -26,14 +26,12 @@ void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corne
 // bands clear of the rounded corners): painting under them before the panel is wasted.
 std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner);
 
-// A framed panel: its two soft shadows, its vertical gradient and its two edge lines. With
-// `coreFilled`, fillHeaderChromeCore has already filled the panel's core, which is left alone.
-void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool coreFilled = false);
+void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);
 
-// Fills the core of a drawHeaderChrome panel straight into an image painted untransformed, with
-// the pixels its gradient fill gives there, far cheaper than the renderer. False (and nothing
-// filled) when the panel is not opaque.
-bool fillHeaderChromeCore (juce::Image& image, juce::Rectangle<float> r, float corner, const Theme& t);
+// drawHeaderChrome's pixels, for `g` painting `image` untransformed: its gradient's core and its
+// shadows written straight into the image, far cheaper than the renderer; the rest through `g`.
+// False, with nothing painted, for a panel that is not opaque.
+bool drawHeaderChromeInto (juce::Image& image, juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);
 void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool glow, bool raised);
 void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, float glow);
 void drawAccentBar (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);

@@ -285,9 +285,9 @@ void Content::paintChassisPixels (juce::Image& image)
     juce::Graphics g (image);
     for (int i = 0; i < numPanels; ++i)
     {
-        // Each core just before its panel: a later panel's shadow falls over an earlier one.
-        const bool filled = fillHeaderChromeCore (image, chassisPanels[i], chassisCorner, t);
-        drawHeaderChrome (g, chassisPanels[i], chassisCorner, t, filled);
+        // In order: a later panel's shadow falls over an earlier one.
+        if (! drawHeaderChromeInto (image, g, chassisPanels[i], chassisCorner, t))
+            drawHeaderChrome (g, chassisPanels[i], chassisCorner, t);
     }
 }
 
