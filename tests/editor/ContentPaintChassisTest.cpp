@@ -107,3 +107,50 @@ TEST (GradientPixels, SameAsTheRendererFillingTheGradient)
                                               juce::RectangleList<int> (image.getBounds())));
     EXPECT_EQ (largestDifference (image, juce::Image (juce::Image::ARGB, 40, 40, true)), 0);
 }
+
+// Below full size the chassis is the full-size one scaled down bilinearly: each target pixel
+// centred on its place in the source, weights in 256ths, each channel rounded after the rows'
+// mix and again after the columns'.
+TEST_F (ChassisTest, AChassisBelowFullSizeIsTheFullOneScaledBilinearly)
+{
+    for (bool wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? "wide" : "narrow");
+        face->setWideLayout (wide);
+        const int sw = face->ui.designWidth, sh = 1000;
+        juce::Image full (juce::Image::ARGB, sw, sh, true);
+        face->paintChassisPixels (full);
+        const int tw = juce::roundToInt ((float) sw * 0.8f), th = 800;
+        const auto& scaled = face->chassisLayer (tw, th, 0.8f);
+        ASSERT_EQ (scaled.getBounds(), juce::Rectangle<int> (0, 0, tw, th));
+
+        const juce::Image::BitmapData src (full, juce::Image::BitmapData::readOnly), dst (scaled, juce::Image::BitmapData::readOnly);
+        auto place = [] (int i, int from, int to, int& first, int& weight)
+        {
+            const double u = juce::jlimit (0.0, (double) (from - 1), ((double) i + 0.5) * (double) from / (double) to - 0.5);
+            first = juce::jmin ((int) u, from - 2);
+            weight = juce::roundToInt ((u - (double) first) * 256.0);
+        };
+        int mismatches = 0;
+        for (int y = 0; y < th; ++y)
+        {
+            int y0, wy;
+            place (y, sh, th, y0, wy);
+            for (int x = 0; x < tw; ++x)
+            {
+                int x0, wx;
+                place (x, sw, tw, x0, wx);
+                for (int c = 0; c < 4; ++c)
+                {
+                    auto column = [&] (int sx)
+                    {
+                        return (src.getLinePointer (y0)[sx * 4 + c] * (256 - wy) + src.getLinePointer (y0 + 1)[sx * 4 + c] * wy + 128) >> 8;
+                    };
+                    const int expected = (column (x0) * (256 - wx) + column (x0 + 1) * wx + 128) >> 8;
+                    mismatches += dst.getLinePointer (y)[x * 4 + c] != expected ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ (mismatches, 0);
+    }
+}

@@ -4,7 +4,13 @@
 #include "editor/look/GradientPixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QUELD_SCALER_SSE2 1
+#endif
 
 namespace qlui
 {
@@ -13,61 +19,60 @@ using namespace facePaint;
 namespace
 {
 // Bilinear scaling of a premultiplied ARGB picture into a smaller one of another size, each
-// target pixel centred on its place in the source. The four channels are worked on at once, one
-// per 16 bits of a 64-bit word.
-juce::uint64 spread (juce::uint32 p)
-{
-    juce::uint64 v = p;
-    v = (v | (v << 16)) & 0x0000ffff0000ffffull;
-    return (v | (v << 8)) & 0x00ff00ff00ff00ffull;
-}
-
-juce::uint32 gather (juce::uint64 v)
-{
-    v &= 0x00ff00ff00ff00ffull;
-    v = (v | (v >> 8)) & 0x0000ffff0000ffffull;
-    return (juce::uint32) (v | (v >> 16));
-}
-
-// a + (b - a) * w / 256 in every channel, rounded; w is 0..256.
-juce::uint64 mix (juce::uint64 a, juce::uint64 b, juce::uint64 w)
-{
-    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
-}
-
+// target pixel centred on its place in the source: the rows mixed first, then the columns, each
+// channel rounded after each mix. No sum exceeds 255 * 256 + 128, so 16-bit arithmetic holds
+// every step, and the rows' mix vectorises channel by channel.
 void scaleDownInto (const juce::Image& source, juce::Image& target)
 {
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    jassert (from.pixelStride == 4 && to.pixelStride == 4);
     const int sw = source.getWidth(), sh = source.getHeight(), tw = target.getWidth(), th = target.getHeight();
     const double fx = (double) sw / (double) tw, fy = (double) sh / (double) th;
 
     // Per target column: the left source column and the right one's weight, 0..256.
     std::vector<int> x0 ((size_t) tw);
-    std::vector<juce::uint64> wx ((size_t) tw);
+    std::vector<juce::uint16> wx ((size_t) tw);
     for (int x = 0; x < tw; ++x)
     {
         const double u = juce::jlimit (0.0, (double) (sw - 1), ((double) x + 0.5) * fx - 0.5);
         x0[(size_t) x] = juce::jmin ((int) u, sw - 2);
-        wx[(size_t) x] = (juce::uint64) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
+        wx[(size_t) x] = (juce::uint16) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
     }
 
-    std::vector<juce::uint64> row ((size_t) sw);
+    std::vector<juce::uint16> row ((size_t) sw * 4);
     for (int y = 0; y < th; ++y)
     {
         const double v = juce::jlimit (0.0, (double) (sh - 1), ((double) y + 0.5) * fy - 0.5);
         const int y0 = juce::jmin ((int) v, sh - 2);
-        const auto wy = (juce::uint64) juce::roundToInt ((v - (double) y0) * 256.0);
-        const auto* top = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0));
-        const auto* bottom = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0 + 1));
-        for (int x = 0; x < sw; ++x)
-            row[(size_t) x] = mix (spread (top[x]), spread (bottom[x]), wy);
+        const auto wy = (juce::uint16) juce::roundToInt ((v - (double) y0) * 256.0);
+        const auto wTop = (juce::uint16) (256 - wy);
+        const auto* top = from.getLinePointer (y0);
+        const auto* bottom = from.getLinePointer (y0 + 1);
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = (juce::uint16) ((juce::uint16) (top[i] * wTop + bottom[i] * wy + 128) >> 8);
 
-        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
-        for (int x = 0; x < tw; ++x)
+        auto* out = to.getLinePointer (y);
+        int x = 0;
+#if QUELD_SCALER_SSE2
+        // A pixel's two neighbours lie side by side: one load, one multiply by both weights.
+        const __m128i half = _mm_set1_epi16 (128);
+        for (; x < tw; ++x)
         {
-            const int sx = x0[(size_t) x];
-            out[x] = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+            const auto w = (short) wx[(size_t) x], wLeft = (short) (256 - w);
+            const __m128i pair = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (row.data() + 4 * (size_t) x0[(size_t) x]));
+            const __m128i products = _mm_mullo_epi16 (pair, _mm_set_epi16 (w, w, w, w, wLeft, wLeft, wLeft, wLeft));
+            const __m128i sums = _mm_add_epi16 (_mm_add_epi16 (products, _mm_srli_si128 (products, 8)), half);
+            const int pixel = _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_srli_epi16 (sums, 8), _mm_setzero_si128()));
+            std::memcpy (out + 4 * x, &pixel, 4);
+        }
+#endif
+        for (; x < tw; ++x)
+        {
+            const auto* left = row.data() + 4 * (size_t) x0[(size_t) x];
+            const auto w = wx[(size_t) x], wLeft = (juce::uint16) (256 - w);
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = (juce::uint8) ((juce::uint16) (left[c] * wLeft + left[4 + c] * w + 128) >> 8);
         }
     }
 }
