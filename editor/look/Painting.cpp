@@ -206,6 +206,7 @@ void drawShadowAround (juce::Graphics& g, juce::Rectangle<float> r, float corner
         if (! b.isEmpty())
             g.drawImageAt (mask.getClippedImage (b - area.getPosition()), b.getX(), b.getY(), true);
 }
+
 // drawShadowAround of an opaque panel (its cores left out), blended straight into the pixels of an
 // image painted untransformed and whole. The renderer draws each band of the mask through the
 // clip as runs of one mask level: a run's first pixel blends the colour at that level, the rest
@@ -228,6 +229,9 @@ void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corn
         bands = { area.withBottom (h.getY()), area.withTop (h.getBottom()), h.withX (area.getX()).withRight (h.getX()),
                   h.withX (h.getRight()).withRight (area.getRight()) };
 
+    juce::Rectangle<int> cuts[2] = { cores[0], cores[1] };
+    if (cuts[1].getX() < cuts[0].getX())
+        std::swap (cuts[0], cuts[1]);
     const auto c = colour.getPixelARGB();
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     for (const auto& band : bands)
@@ -237,9 +241,6 @@ void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corn
         {
             // The band's row without the cores that cross it: at most three spans.
             int spanStart[3], spanEnd[3], numSpans = 0, x = b.getX();
-            juce::Rectangle<int> cuts[2] = { cores[0], cores[1] };
-            if (cuts[1].getX() < cuts[0].getX())
-                std::swap (cuts[0], cuts[1]);
             for (const auto& cut : cuts)
             {
                 if (cut.isEmpty() || y < cut.getY() || y >= cut.getBottom() || cut.getRight() <= x)
@@ -257,7 +258,7 @@ void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corn
                 spanEnd[numSpans++] = b.getRight();
             }
 
-            const auto* levels = mask->data() + (size_t) (y - area.getY()) * (size_t) area.getWidth() - (size_t) area.getX();
+            const auto* levels = mask->data() + (size_t) (y - area.getY()) * (size_t) area.getWidth();
             auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
             for (int s = 0; s < numSpans; ++s)
             {
@@ -265,7 +266,7 @@ void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corn
                 juce::PixelARGB runColour;
                 for (int px = spanStart[s]; px < spanEnd[s]; ++px)
                 {
-                    const int level = levels[px];
+                    const int level = levels[px - area.getX()];
                     if (level == 255)
                         row[px].blend (c);
                     else if (level != last)
@@ -285,9 +286,6 @@ void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corn
         }
     }
 }
-
-// The panel over its shadows: its gradient (outside the cores when they are already filled) and its edge lines.
-void drawChromeFace (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool coreFilled);
 } // namespace
 
 void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
@@ -345,45 +343,14 @@ juce::ColourGradient headerChromeGradient (juce::Rectangle<float> r, const Theme
 {
     return juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom());
 }
-} // namespace
 
-void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
-{
-    {
-        // The opaque fill below hides whatever the shadows would put under the panel's core.
-        juce::Graphics::ScopedSaveState save (g);
-        juce::Rectangle<int> hidden;
-        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
-        {
-            const auto cores = panelCore (r, corner);
-            for (const auto& core : cores)
-                g.excludeClipRegion (core);
-            hidden = hiddenCore (cores);
-        }
-        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }, hidden);
-        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, hidden);
-    }
-    drawChromeFace (g, r, corner, t, false);
-}
+// A framed panel's two shadows: a deep, soft one and a close one.
+juce::Colour deepShadow (const Theme& t) { return t.shadow.withAlpha (t.dark ? 0.55f : 0.2f); }
+juce::Colour closeShadow (const Theme& t) { return t.shadow.withAlpha (t.dark ? 0.4f : 0.1f); }
+constexpr int deepRadius = 34, closeRadius = 6;
+const juce::Point<int> deepOffset { 0, 16 }, closeOffset { 0, 2 };
 
-bool drawHeaderChromeInto (juce::Image& image, juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
-{
-    if (! (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque()))
-        return false;
-    const auto cores = panelCore (r, corner);
-    juce::RectangleList<int> coreArea;
-    for (const auto& core : cores)
-        coreArea.add (core);
-    if (! fillVerticalGradient (image, headerChromeGradient (r, t), coreArea))
-        return false;
-    blendShadowPixels (image, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }, cores);
-    blendShadowPixels (image, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, cores);
-    drawChromeFace (g, r, corner, t, true);
-    return true;
-}
-
-namespace
-{
+// The panel over its shadows: its gradient (outside the cores when they are already filled) and its edge lines.
 void drawChromeFace (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool coreFilled)
 {
     juce::Path path;
@@ -403,6 +370,41 @@ void drawChromeFace (juce::Graphics& g, juce::Rectangle<float> r, float corner, 
     g.drawLine (r.getX() + corner, r.getBottom() - 1.0f, r.getRight() - corner, r.getBottom() - 1.0f, 1.0f);
 }
 } // namespace
+
+void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+{
+    {
+        // The opaque fill below hides whatever the shadows would put under the panel's core.
+        juce::Graphics::ScopedSaveState save (g);
+        juce::Rectangle<int> hidden;
+        if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+        {
+            const auto cores = panelCore (r, corner);
+            for (const auto& core : cores)
+                g.excludeClipRegion (core);
+            hidden = hiddenCore (cores);
+        }
+        drawShadowAround (g, r, corner, deepShadow (t), deepRadius, deepOffset, hidden);
+        drawShadowAround (g, r, corner, closeShadow (t), closeRadius, closeOffset, hidden);
+    }
+    drawChromeFace (g, r, corner, t, false);
+}
+
+bool drawHeaderChromeInto (juce::Image& image, juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+{
+    if (! (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque()))
+        return false;
+    const auto cores = panelCore (r, corner);
+    juce::RectangleList<int> coreArea;
+    for (const auto& core : cores)
+        coreArea.add (core);
+    if (! fillVerticalGradient (image, headerChromeGradient (r, t), coreArea))
+        return false;
+    blendShadowPixels (image, r, corner, deepShadow (t), deepRadius, deepOffset, cores);
+    blendShadowPixels (image, r, corner, closeShadow (t), closeRadius, closeOffset, cores);
+    drawChromeFace (g, r, corner, t, true);
+    return true;
+}
 
 void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool glow, bool raised)
 {
