@@ -671,6 +671,7 @@ void largeSession (Rig& rig)
 } // namespace
 // --- end large session ---
 void pressToPaintedFace (Rig& rig);
+void chassisAlone (Rig& rig);
 
 int main()
 {
@@ -695,6 +696,7 @@ int main()
             { "mixer meters", mixerMeters },
             { "tile on 2000 notes", tileOn2000Notes },
             { "press to painted face", pressToPaintedFace },
+            { "chassis", chassisAlone },
             { "large session", largeSession },
         };
         // QUELD_BENCH_CASE names one case to run alone.
@@ -870,4 +872,43 @@ void pressToPaintedFace (Rig& rig)
     std::printf ("face repaint after a refresh: median %.3f ms over 30; worst action above %.3f ms (target < 16 ms)\n",
                  median (repaint), worst);
     qlui::resetDesktopSeams();
+}
+
+//==============================================================================
+// The chassis alone (backdrop and framed panels), painted afresh as a theme or layout not yet
+// shown paints it: at full size, and at 0.8 (painted at full size, then scaled down).
+namespace
+{
+void timeChassis (Rig& rig, bool wide, float scale)
+{
+    auto& face = rig.face();
+    face.setWideLayout (wide);
+    const int w = juce::roundToInt ((float) face.ui.designWidth * scale), h = juce::roundToInt (1000.0f * scale);
+    face.chassisLayer (w, h, scale); // the shadows' masks of this layout, made once
+    std::vector<double> times;
+    for (int k = 0; k < 6; ++k)
+        for (int rep = 0; rep < 4; ++rep)
+        {
+            rig.processor.setTheme (k, rep % 2 == 1);
+            face.themeChanged();
+            for (auto& l : face.chassisLayers)
+                l.image = {};
+            const auto t0 = Clock::now();
+            face.chassisLayer (w, h, scale);
+            times.push_back (millisSince (t0));
+        }
+    std::sort (times.begin(), times.end());
+    std::printf ("chassis %s at %.1f (%dx%d): median %.3f ms, max %.3f ms over %d\n", wide ? "wide  " : "narrow", scale, w, h,
+                 median (times), times.back(), (int) times.size());
+}
+} // namespace
+
+void chassisAlone (Rig& rig)
+{
+    for (float scale : { 1.0f, 0.8f })
+        for (bool wide : { true, false })
+            timeChassis (rig, wide, scale);
+    rig.processor.setTheme (0, false);
+    rig.face().themeChanged();
+    rig.face().setWideLayout (true);
 }

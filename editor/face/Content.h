@@ -118,6 +118,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintFrame (juce::Graphics&);
     void paintChassis (juce::Graphics&);      // backdrop and framed panels: the frame's costly part
+    void paintChassisPixels (juce::Image&);   // the same into a cleared image of the design size, faster
     void paintFrameDetails (juce::Graphics&); // the rest of the frame, over the chassis
 
     // The chassis depends on the light or dark chassis and the layout, not on the accents, so the

@@ -1,11 +1,13 @@
 #include "editor/look/Painting.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/GradientPixels.h"
 #include "editor/look/TrackedText.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -103,7 +105,7 @@ struct ShadowMask
 {
     float x, y, w, h, corner, dx, dy;
     int width, height, radius;
-    std::vector<juce::uint8> pixels;
+    std::shared_ptr<const std::vector<juce::uint8>> pixels;
 
     bool matches (const ShadowMask& o) const noexcept
     {
@@ -116,26 +118,19 @@ struct ShadowMask
 std::mutex shadowMutex;
 std::deque<ShadowMask> shadowMasks;
 
-// Makes (or finds) the blurred mask of the rounded rectangle `r` moved by (dx, dy), `width` x `height`.
-juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float dy, int width, int height, int radius)
+// Makes (or finds) the blurred mask of the rounded rectangle `r` moved by (dx, dy), `width` x `height`, row by row.
+std::shared_ptr<const std::vector<juce::uint8>> shadowMaskPixels (juce::Rectangle<float> r, float corner, float dx, float dy,
+                                                                  int width, int height, int radius)
 {
     ShadowMask key { r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, dx, dy, width, height, radius, {} };
-    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
-
     {
         const std::lock_guard<std::mutex> lock (shadowMutex);
         for (const auto& m : shadowMasks)
-        {
             if (m.matches (key))
-            {
-                const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::writeOnly);
-                for (int y = 0; y < height; ++y)
-                    std::copy_n (m.pixels.data() + (size_t) y * (size_t) width, width, bm.getLinePointer (y));
-                return mask;
-            }
-        }
+                return m.pixels;
     }
 
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
     {
         juce::Path path;
         path.addRoundedRectangle (r, corner);
@@ -145,17 +140,42 @@ juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float 
     }
     blurMask (mask, radius);
 
-    key.pixels.resize ((size_t) width * (size_t) height);
+    auto pixels = std::make_shared<std::vector<juce::uint8>> ((size_t) width * (size_t) height);
     {
         const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < height; ++y)
-            std::copy_n (bm.getLinePointer (y), width, key.pixels.data() + (size_t) y * (size_t) width);
+            std::copy_n (bm.getLinePointer (y), width, pixels->data() + (size_t) y * (size_t) width);
     }
+    key.pixels = pixels;
     const std::lock_guard<std::mutex> lock (shadowMutex);
     shadowMasks.push_front (std::move (key));
     if (shadowMasks.size() > 24)
         shadowMasks.pop_back();
+    return pixels;
+}
+
+juce::Image shadowMask (juce::Rectangle<float> r, float corner, float dx, float dy, int width, int height, int radius)
+{
+    const auto pixels = shadowMaskPixels (r, corner, dx, dy, width, height, radius);
+    juce::Image mask (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        std::copy_n (pixels->data() + (size_t) y * (size_t) width, width, bm.getLinePointer (y));
     return mask;
+}
+
+// The area a panel's shadow covers, as juce::DropShadow takes it.
+juce::Rectangle<int> shadowArea (juce::Rectangle<float> r, float corner, int radius, juce::Point<int> offset, juce::Rectangle<int> clip)
+{
+    juce::Path path;
+    path.addRoundedRectangle (r, corner);
+    return (path.getBounds().getSmallestIntegerContainer() + offset).expanded (radius + 1).getIntersection (clip.expanded (radius + 1));
+}
+
+// The core drawShadowAround leaves out of an opaque panel's shadows (the larger one).
+juce::Rectangle<int> hiddenCore (const std::array<juce::Rectangle<int>, 2>& cores)
+{
+    return cores[0].getWidth() * cores[0].getHeight() >= cores[1].getWidth() * cores[1].getHeight() ? cores[0] : cores[1];
 }
 
 // As drawRoundedShadow, leaving out what lies inside `hidden` (which something opaque covers later).
@@ -163,13 +183,8 @@ void drawShadowAround (juce::Graphics& g, juce::Rectangle<float> r, float corner
                        juce::Point<int> offset, juce::Rectangle<int> hidden)
 {
     jassert (radius > 0);
-    juce::Path path;
-    path.addRoundedRectangle (r, corner);
-
     // The same area juce::DropShadow uses, so clipped paintings match too.
-    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
-                          .expanded (radius + 1)
-                          .getIntersection (g.getClipBounds().expanded (radius + 1));
+    const auto area = shadowArea (r, corner, radius, offset, g.getClipBounds());
     if (area.getWidth() <= 2 || area.getHeight() <= 2)
         return;
 
@@ -190,6 +205,86 @@ void drawShadowAround (juce::Graphics& g, juce::Rectangle<float> r, float corner
     for (const auto& b : bands)
         if (! b.isEmpty())
             g.drawImageAt (mask.getClippedImage (b - area.getPosition()), b.getX(), b.getY(), true);
+}
+
+// drawShadowAround of an opaque panel (its cores left out), blended straight into the pixels of an
+// image painted untransformed and whole. The renderer draws each band of the mask through the
+// clip as runs of one mask level: a run's first pixel blends the colour at that level, the rest
+// blend the colour with its alpha multiplied by the level, which rounds differently; so does this.
+void blendShadowPixels (juce::Image& image, juce::Rectangle<float> r, float corner, juce::Colour colour, int radius,
+                        juce::Point<int> offset, const std::array<juce::Rectangle<int>, 2>& cores)
+{
+    jassert (radius > 0 && image.getFormat() == juce::Image::ARGB);
+    const auto bounds = image.getBounds();
+    const auto area = shadowArea (r, corner, radius, offset, bounds);
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+    const auto mask = shadowMaskPixels (r, corner, (float) (offset.x - area.getX()), (float) (offset.y - area.getY()),
+                                        area.getWidth(), area.getHeight(), radius);
+    const auto h = hiddenCore (cores).getIntersection (area);
+    std::vector<juce::Rectangle<int>> bands;
+    if (h.isEmpty())
+        bands = { area };
+    else
+        bands = { area.withBottom (h.getY()), area.withTop (h.getBottom()), h.withX (area.getX()).withRight (h.getX()),
+                  h.withX (h.getRight()).withRight (area.getRight()) };
+
+    juce::Rectangle<int> cuts[2] = { cores[0], cores[1] };
+    if (cuts[1].getX() < cuts[0].getX())
+        std::swap (cuts[0], cuts[1]);
+    const auto c = colour.getPixelARGB();
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    for (const auto& band : bands)
+    {
+        const auto b = band.getIntersection (bounds);
+        for (int y = b.getY(); y < b.getBottom(); ++y)
+        {
+            // The band's row without the cores that cross it: at most three spans.
+            int spanStart[3], spanEnd[3], numSpans = 0, x = b.getX();
+            for (const auto& cut : cuts)
+            {
+                if (cut.isEmpty() || y < cut.getY() || y >= cut.getBottom() || cut.getRight() <= x)
+                    continue;
+                if (cut.getX() > x)
+                {
+                    spanStart[numSpans] = x;
+                    spanEnd[numSpans++] = juce::jmin (cut.getX(), b.getRight());
+                }
+                x = juce::jmax (x, cut.getRight());
+            }
+            if (x < b.getRight())
+            {
+                spanStart[numSpans] = x;
+                spanEnd[numSpans++] = b.getRight();
+            }
+
+            const auto* levels = mask->data() + (size_t) (y - area.getY()) * (size_t) area.getWidth();
+            auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+            for (int s = 0; s < numSpans; ++s)
+            {
+                int last = 0;
+                juce::PixelARGB runColour;
+                for (int px = spanStart[s]; px < spanEnd[s]; ++px)
+                {
+                    const int level = levels[px - area.getX()];
+                    if (level == 255)
+                        row[px].blend (c);
+                    else if (level != last)
+                    {
+                        if (level > 0)
+                            row[px].blend (c, (juce::uint32) level);
+                        runColour = c;
+                        runColour.multiplyAlpha (level);
+                    }
+                    else if (level > 0)
+                    {
+                        row[px].blend (runColour);
+                    }
+                    last = level;
+                }
+            }
+        }
+    }
 }
 } // namespace
 
@@ -242,11 +337,42 @@ std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float c
              inward (r.getX() + c + 1.0f, r.getY() + 1.0f, r.getRight() - c - 1.0f, r.getBottom() - 1.0f) };
 }
 
-void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+namespace
+{
+juce::ColourGradient headerChromeGradient (juce::Rectangle<float> r, const Theme& t)
+{
+    return juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom());
+}
+
+// A framed panel's two shadows: a deep, soft one and a close one.
+juce::Colour deepShadow (const Theme& t) { return t.shadow.withAlpha (t.dark ? 0.55f : 0.2f); }
+juce::Colour closeShadow (const Theme& t) { return t.shadow.withAlpha (t.dark ? 0.4f : 0.1f); }
+constexpr int deepRadius = 34, closeRadius = 6;
+const juce::Point<int> deepOffset { 0, 16 }, closeOffset { 0, 2 };
+
+// The panel over its shadows: its gradient (outside the cores when they are already filled) and its edge lines.
+void drawChromeFace (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool coreFilled)
 {
     juce::Path path;
     path.addRoundedRectangle (r, corner);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        if (coreFilled)
+            for (const auto& core : panelCore (r, corner))
+                g.excludeClipRegion (core);
+        g.setGradientFill (headerChromeGradient (r, t));
+        g.fillPath (path);
+    }
 
+    g.setColour (juce::Colour (t.dark ? 0x12ffffffu : 0xffffffffu));
+    g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.2f);
+    g.setColour (juce::Colour (0x0d000000));
+    g.drawLine (r.getX() + corner, r.getBottom() - 1.0f, r.getRight() - corner, r.getBottom() - 1.0f, 1.0f);
+}
+} // namespace
+
+void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+{
     {
         // The opaque fill below hides whatever the shadows would put under the panel's core.
         juce::Graphics::ScopedSaveState save (g);
@@ -256,19 +382,28 @@ void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner
             const auto cores = panelCore (r, corner);
             for (const auto& core : cores)
                 g.excludeClipRegion (core);
-            hidden = cores[0].getWidth() * cores[0].getHeight() >= cores[1].getWidth() * cores[1].getHeight() ? cores[0] : cores[1];
+            hidden = hiddenCore (cores);
         }
-        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.55f : 0.2f), 34, { 0, 16 }, hidden);
-        drawShadowAround (g, r, corner, t.shadow.withAlpha (t.dark ? 0.4f : 0.1f), 6, { 0, 2 }, hidden);
+        drawShadowAround (g, r, corner, deepShadow (t), deepRadius, deepOffset, hidden);
+        drawShadowAround (g, r, corner, closeShadow (t), closeRadius, closeOffset, hidden);
     }
+    drawChromeFace (g, r, corner, t, false);
+}
 
-    g.setGradientFill (juce::ColourGradient::vertical (t.chromeTop, r.getY(), t.chromeBottom, r.getBottom()));
-    g.fillPath (path);
-
-    g.setColour (juce::Colour (t.dark ? 0x12ffffffu : 0xffffffffu));
-    g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.2f);
-    g.setColour (juce::Colour (0x0d000000));
-    g.drawLine (r.getX() + corner, r.getBottom() - 1.0f, r.getRight() - corner, r.getBottom() - 1.0f, 1.0f);
+bool drawHeaderChromeInto (juce::Image& image, juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t)
+{
+    if (! (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque()))
+        return false;
+    const auto cores = panelCore (r, corner);
+    juce::RectangleList<int> coreArea;
+    for (const auto& core : cores)
+        coreArea.add (core);
+    if (! fillVerticalGradient (image, headerChromeGradient (r, t), coreArea))
+        return false;
+    blendShadowPixels (image, r, corner, deepShadow (t), deepRadius, deepOffset, cores);
+    blendShadowPixels (image, r, corner, closeShadow (t), closeRadius, closeOffset, cores);
+    drawChromeFace (g, r, corner, t, true);
+    return true;
 }
 
 void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool glow, bool raised)

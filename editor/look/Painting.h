@@ -27,6 +27,11 @@ void drawRoundedShadow (juce::Graphics& g, juce::Rectangle<float> r, float corne
 std::array<juce::Rectangle<int>, 2> panelCore (juce::Rectangle<float> r, float corner);
 
 void drawHeaderChrome (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);
+
+// drawHeaderChrome's pixels, for `g` painting `image` untransformed: its gradient's core and its
+// shadows written straight into the image, far cheaper than the renderer; the rest through `g`.
+// False, with nothing painted, for a panel that is not opaque.
+bool drawHeaderChromeInto (juce::Image& image, juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);
 void drawCard (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, bool glow, bool raised);
 void drawPill (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t, float glow);
 void drawAccentBar (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Theme& t);

@@ -1,9 +1,16 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/paint/ContentPaintSupport.h"
+#include "editor/look/GradientPixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QUELD_SCALER_SSE2 1
+#endif
 
 namespace qlui
 {
@@ -12,61 +19,60 @@ using namespace facePaint;
 namespace
 {
 // Bilinear scaling of a premultiplied ARGB picture into a smaller one of another size, each
-// target pixel centred on its place in the source. The four channels are worked on at once, one
-// per 16 bits of a 64-bit word.
-juce::uint64 spread (juce::uint32 p)
-{
-    juce::uint64 v = p;
-    v = (v | (v << 16)) & 0x0000ffff0000ffffull;
-    return (v | (v << 8)) & 0x00ff00ff00ff00ffull;
-}
-
-juce::uint32 gather (juce::uint64 v)
-{
-    v &= 0x00ff00ff00ff00ffull;
-    v = (v | (v >> 8)) & 0x0000ffff0000ffffull;
-    return (juce::uint32) (v | (v >> 16));
-}
-
-// a + (b - a) * w / 256 in every channel, rounded; w is 0..256.
-juce::uint64 mix (juce::uint64 a, juce::uint64 b, juce::uint64 w)
-{
-    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00ff00ff00ff00ffull;
-}
-
+// target pixel centred on its place in the source: the rows mixed first, then the columns, each
+// channel rounded after each mix. No sum exceeds 255 * 256 + 128, so 16-bit arithmetic holds
+// every step, and the rows' mix vectorises channel by channel.
 void scaleDownInto (const juce::Image& source, juce::Image& target)
 {
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    jassert (from.pixelStride == 4 && to.pixelStride == 4);
     const int sw = source.getWidth(), sh = source.getHeight(), tw = target.getWidth(), th = target.getHeight();
     const double fx = (double) sw / (double) tw, fy = (double) sh / (double) th;
 
     // Per target column: the left source column and the right one's weight, 0..256.
     std::vector<int> x0 ((size_t) tw);
-    std::vector<juce::uint64> wx ((size_t) tw);
+    std::vector<juce::uint16> wx ((size_t) tw);
     for (int x = 0; x < tw; ++x)
     {
         const double u = juce::jlimit (0.0, (double) (sw - 1), ((double) x + 0.5) * fx - 0.5);
         x0[(size_t) x] = juce::jmin ((int) u, sw - 2);
-        wx[(size_t) x] = (juce::uint64) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
+        wx[(size_t) x] = (juce::uint16) juce::roundToInt ((u - (double) x0[(size_t) x]) * 256.0);
     }
 
-    std::vector<juce::uint64> row ((size_t) sw);
+    std::vector<juce::uint16> row ((size_t) sw * 4);
     for (int y = 0; y < th; ++y)
     {
         const double v = juce::jlimit (0.0, (double) (sh - 1), ((double) y + 0.5) * fy - 0.5);
         const int y0 = juce::jmin ((int) v, sh - 2);
-        const auto wy = (juce::uint64) juce::roundToInt ((v - (double) y0) * 256.0);
-        const auto* top = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0));
-        const auto* bottom = reinterpret_cast<const juce::uint32*> (from.getLinePointer (y0 + 1));
-        for (int x = 0; x < sw; ++x)
-            row[(size_t) x] = mix (spread (top[x]), spread (bottom[x]), wy);
+        const auto wy = (juce::uint16) juce::roundToInt ((v - (double) y0) * 256.0);
+        const auto wTop = (juce::uint16) (256 - wy);
+        const auto* top = from.getLinePointer (y0);
+        const auto* bottom = from.getLinePointer (y0 + 1);
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = (juce::uint16) ((juce::uint16) (top[i] * wTop + bottom[i] * wy + 128) >> 8);
 
-        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
-        for (int x = 0; x < tw; ++x)
+        auto* out = to.getLinePointer (y);
+        int x = 0;
+#if QUELD_SCALER_SSE2
+        // A pixel's two neighbours lie side by side: one load, one multiply by both weights.
+        const __m128i half = _mm_set1_epi16 (128);
+        for (; x < tw; ++x)
         {
-            const int sx = x0[(size_t) x];
-            out[x] = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+            const auto w = (short) wx[(size_t) x], wLeft = (short) (256 - w);
+            const __m128i pair = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (row.data() + 4 * (size_t) x0[(size_t) x]));
+            const __m128i products = _mm_mullo_epi16 (pair, _mm_set_epi16 (w, w, w, w, wLeft, wLeft, wLeft, wLeft));
+            const __m128i sums = _mm_add_epi16 (_mm_add_epi16 (products, _mm_srli_si128 (products, 8)), half);
+            const int pixel = _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_srli_epi16 (sums, 8), _mm_setzero_si128()));
+            std::memcpy (out + 4 * x, &pixel, 4);
+        }
+#endif
+        for (; x < tw; ++x)
+        {
+            const auto* left = row.data() + 4 * (size_t) x0[(size_t) x];
+            const auto w = wx[(size_t) x], wLeft = (juce::uint16) (256 - w);
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = (juce::uint8) ((juce::uint16) (left[c] * wLeft + left[4 + c] * w + 128) >> 8);
         }
     }
 }
@@ -206,11 +212,12 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 // several times slower than painting the chassis at full size and scaling that
                 // down once.
                 juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
-                {
-                    juce::Graphics fg (full);
-                    paintChassis (fg);
-                }
+                paintChassisPixels (full);
                 scaleDownInto (full, l.image);
+            }
+            else if (width == ui.designWidth && height == 1000)
+            {
+                paintChassisPixels (l.image);
             }
             else
             {
@@ -229,14 +236,33 @@ void Content::paintFrame (juce::Graphics& g)
     paintFrameDetails (g);
 }
 
+namespace
+{
+const juce::Rectangle<float> chassisPanels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
+                                                  { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
+                                                  { 1248.0f, 92.0f, 328.0f, 808.0f } };
+constexpr float chassisCorner = 24.0f;
+
+juce::ColourGradient backdropGradient (const Theme& t, float width)
+{
+    return juce::ColourGradient (t.backdrop, 0.3f * width, 0.0f, t.backdropEdge, 0.3f * width + 1200.0f, 700.0f, true);
+}
+
+// The backdrop where the panels' cores, when opaque, do not hide it.
+juce::RectangleList<int> backdropArea (const Theme& t, int width, int numPanels)
+{
+    juce::RectangleList<int> area (juce::Rectangle<int> (0, 0, width, 1000));
+    if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
+        for (int i = 0; i < numPanels; ++i)
+            for (const auto& core : panelCore (chassisPanels[i], chassisCorner))
+                area.subtract (core);
+    return area;
+}
+} // namespace
+
 void Content::paintChassis (juce::Graphics& g)
 {
     const auto& t = ui.theme;
-    const float w = (float) ui.designWidth;
-
-    const juce::Rectangle<float> panels[5] = { { 24.0f, 92.0f, 336.0f, 808.0f }, { 376.0f, 92.0f, 856.0f, 262.0f },
-                                               { 376.0f, 370.0f, 856.0f, 394.0f }, { 376.0f, 780.0f, 856.0f, 120.0f },
-                                               { 1248.0f, 92.0f, 328.0f, 808.0f } };
     const int numPanels = ui.wide ? 5 : 4;
 
     {
@@ -244,14 +270,30 @@ void Content::paintChassis (juce::Graphics& g)
         juce::Graphics::ScopedSaveState save (g);
         if (t.chromeTop.isOpaque() && t.chromeBottom.isOpaque())
             for (int i = 0; i < numPanels; ++i)
-                for (const auto& core : panelCore (panels[i], 24.0f))
+                for (const auto& core : panelCore (chassisPanels[i], chassisCorner))
                     g.excludeClipRegion (core);
-        g.setGradientFill (juce::ColourGradient (t.backdrop, 0.3f * w, 0.0f, t.backdropEdge, 0.3f * w + 1200.0f, 700.0f, true));
-        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1000.0f));
+        g.setGradientFill (backdropGradient (t, (float) ui.designWidth));
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) ui.designWidth, 1000.0f));
     }
 
     for (int i = 0; i < numPanels; ++i)
-        drawHeaderChrome (g, panels[i], 24.0f, t);
+        drawHeaderChrome (g, chassisPanels[i], chassisCorner, t);
+}
+
+void Content::paintChassisPixels (juce::Image& image)
+{
+    // The pixels paintChassis gives, the two gradients written straight into them.
+    const auto& t = ui.theme;
+    const int numPanels = ui.wide ? 5 : 4;
+    fillRadialGradient (image, backdropGradient (t, (float) ui.designWidth), backdropArea (t, ui.designWidth, numPanels));
+
+    juce::Graphics g (image);
+    for (int i = 0; i < numPanels; ++i)
+    {
+        // In order: a later panel's shadow falls over an earlier one.
+        if (! drawHeaderChromeInto (image, g, chassisPanels[i], chassisCorner, t))
+            drawHeaderChrome (g, chassisPanels[i], chassisCorner, t);
+    }
 }
 
 void Content::paintFrameDetails (juce::Graphics& g)
