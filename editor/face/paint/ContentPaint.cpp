@@ -107,12 +107,10 @@ void Content::paint (juce::Graphics& g)
     {
         backgroundScale = s;
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
-        // An opaque chassis is copied without alpha: the renderer then copies the frame's pixels
-        // into the window rather than blending each one, the greater part of a repaint's cost.
-        const auto& chassis = chassisLayer (pw, ph, s);
-        background = opaqueCopy (chassis);
-        if (! background.isValid())
-            background = chassis.createCopy();
+        // An opaque chassis is kept without alpha, so the frame is too: the renderer then copies
+        // its pixels into the window rather than blending each one, the greater part of a
+        // repaint's cost.
+        background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
@@ -218,6 +216,10 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 g.addTransform (juce::AffineTransform::scale (scale));
                 paintChassis (g);
             }
+            // Kept without its alpha channel when it has none to speak of: three bytes a pixel
+            // instead of four.
+            if (auto opaque = opaqueCopy (l.image); opaque.isValid())
+                l.image = opaque;
         }
     }
     return chassisLayers[0].image;
