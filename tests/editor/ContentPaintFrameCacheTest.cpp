@@ -3,6 +3,8 @@
 #include "tests/editor/FaceFixture.h"
 #include "tests/editor/FaceTestSupport.h"
 
+#include "editor/look/MappedImage.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -75,6 +77,12 @@ TEST_F (ContentPaintFrameCache, EveryWayToTheFrameGivesTheSamePixels)
         // Every chassis is opaque: the kept layer and the frame hold three bytes a pixel, not four.
         EXPECT_EQ (face->chassisLayers[0].image.getFormat(), juce::Image::RGB);
         EXPECT_EQ (face->background.getFormat(), juce::Image::RGB);
+#if JUCE_LINUX
+        // Both in pages of their own, given back when a theme, layout or size replaces them.
+        const int mapped = qlui::MappedImageType().getTypeID();
+        EXPECT_EQ (face->chassisLayers[0].image.getPixelData()->createType()->getTypeID(), mapped);
+        EXPECT_EQ (face->background.getPixelData()->createType()->getTypeID(), mapped);
+#endif
     }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/face/Content.h"
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/paint/ContentPaintSupport.h"
+#include "editor/look/MappedImage.h"
 
 #include <algorithm>
 #include <vector>
@@ -74,7 +75,7 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
 juce::Image opaqueCopy (const juce::Image& source)
 {
     const int w = source.getWidth(), h = source.getHeight();
-    juce::Image out (juce::Image::RGB, w, h, false);
+    juce::Image out (juce::Image::RGB, w, h, false, MappedImageType());
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
     if (from.pixelFormat != juce::Image::ARGB || from.pixelStride != 4 || to.pixelStride != 3)
@@ -193,7 +194,8 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         if (! matches (chassisLayers[0]))
         {
             auto& l = chassisLayers[0];
-            l.image = juce::Image (juce::Image::ARGB, width, height, true);
+            // In pages of its own, as the frame and the transient full-size chassis below.
+            l.image = juce::Image (juce::Image::ARGB, width, height, true, MappedImageType());
             std::copy (colours, colours + 5, l.colours);
             l.dark = t.dark;
             l.wide = ui.wide;
@@ -203,7 +205,7 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 // Below full size the panels' soft shadows would be resampled as they are drawn,
                 // several times slower than painting the chassis at full size and scaling that
                 // down once.
-                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
+                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true, MappedImageType());
                 {
                     juce::Graphics fg (full);
                     paintChassis (fg);
