@@ -63,11 +63,16 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
         for (int x = 0; x < sw; ++x)
             row[(size_t) x] = mix (spread (top[x]), spread (bottom[x]), wy);
 
-        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        auto* line = to.getLinePointer (y);
         for (int x = 0; x < tw; ++x)
         {
             const int sx = x0[(size_t) x];
-            out[x] = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+            const auto p = gather (mix (row[(size_t) sx], row[(size_t) sx + 1], wx[(size_t) x]));
+            if (to.pixelStride == 4)
+                reinterpret_cast<juce::uint32*> (line)[x] = p;
+            else // an opaque target: the colour alone
+                reinterpret_cast<juce::PixelRGB*> (line)[x].set (juce::PixelARGB ((juce::uint8) (p >> 24), (juce::uint8) (p >> 16),
+                                                                                  (juce::uint8) (p >> 8), (juce::uint8) p));
         }
     }
 }
@@ -194,8 +199,16 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         if (! matches (chassisLayers[0]))
         {
             auto& l = chassisLayers[0];
-            // In pages of its own, as the frame and the transient full-size chassis below.
-            l.image = juce::Image (juce::Image::ARGB, width, height, true, MappedImageType());
+            // The backdrop covers everything the panels do not, so with an opaque backdrop the
+            // chassis is opaque: it is painted straight into an image without alpha, three bytes
+            // a pixel. The layer it replaces is painted over when nothing else holds it; a new
+            // one is in pages of its own, as the frame and the transient full-size chassis below.
+            const auto format = t.backdrop.isOpaque() && t.backdropEdge.isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+            if (l.image.isValid() && l.image.getReferenceCount() == 1 && l.image.getFormat() == format
+                && l.image.getWidth() == width && l.image.getHeight() == height)
+                l.image.clear (l.image.getBounds());
+            else
+                l.image = juce::Image (format, width, height, true, MappedImageType());
             std::copy (colours, colours + 5, l.colours);
             l.dark = t.dark;
             l.wide = ui.wide;
@@ -218,10 +231,10 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 g.addTransform (juce::AffineTransform::scale (scale));
                 paintChassis (g);
             }
-            // Kept without its alpha channel when it has none to speak of: three bytes a pixel
-            // instead of four.
-            if (auto opaque = opaqueCopy (l.image); opaque.isValid())
-                l.image = opaque;
+            // Kept without its alpha channel when it has none to speak of.
+            if (format == juce::Image::ARGB)
+                if (auto opaque = opaqueCopy (l.image); opaque.isValid())
+                    l.image = opaque;
         }
     }
     return chassisLayers[0].image;
