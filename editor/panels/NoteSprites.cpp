@@ -14,6 +14,9 @@ juce::Colour alphaOf (juce::Colour c, float a)
 
 constexpr int middleColumns = 64; // the widest middle piece; wider middles repeat it
 constexpr size_t maxPictures = 4096;
+// The pixels kept at full size, growing with the pixel scale's square: twice what the bars of a
+// 2000-note idea with every velocity and length use.
+constexpr size_t maxBytesAtFullSize = (size_t) 4 << 20;
 }
 
 void NoteSprites::paintShapes (juce::Graphics& g, juce::Rectangle<float> bar, float S, bool selected,
@@ -231,6 +234,7 @@ void NoteSprites::setLook (juce::Colour accent1, juce::Colour accent2, juce::Col
     B = barHeight;
     s = scale;
     sprites.clear();
+    spriteBytes = 0;
     picturesDrawn = 0;
 
     // Everything that changes along a bar lies this far from either end of its glow: the
@@ -270,10 +274,17 @@ const NoteSprites::Sprite& NoteSprites::spriteFor (int level, bool selected, int
     const auto key = (juce::uint64) level | ((juce::uint64) (selected ? 1 : 0) << 8) | ((juce::uint64) std::max (widthPixels, 0) << 9);
     if (auto it = sprites.find (key); it != sprites.end())
         return it->second;
-    if (sprites.size() >= maxPictures)
+    auto sp = draw (level, selected, widthPixels);
+    const auto bytes = (size_t) sp.whole.getWidth() * (size_t) sp.whole.getHeight() * 4;
+    const auto budget = (size_t) ((double) maxBytesAtFullSize * std::max (1.0, (double) s * (double) s));
+    if (sprites.size() >= maxPictures || spriteBytes + bytes > budget)
+    {
         sprites.clear();
+        spriteBytes = 0;
+    }
     ++picturesDrawn;
-    return sprites.emplace (key, draw (level, selected, widthPixels)).first->second;
+    spriteBytes += bytes;
+    return sprites.emplace (key, std::move (sp)).first->second;
 }
 
 void NoteSprites::copy (juce::Graphics& g, const juce::Image& picture, int x, int y) const

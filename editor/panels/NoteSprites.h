@@ -49,6 +49,7 @@ public:
                              juce::Colour accent1, juce::Colour accent3);
 
     int picturesDrawn = 0; // pictures made since the look last changed
+    size_t pixelBytes() const { return spriteBytes; } // held by the bars' pictures
 
 private:
     struct Sprite
@@ -92,5 +93,6 @@ private:
     float B = 0.0f, s = 0.0f;
     int cap = 0, pad = 0;
     std::unordered_map<juce::uint64, Sprite> sprites;
+    size_t spriteBytes = 0;
 };
 } // namespace qlui

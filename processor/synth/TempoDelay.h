@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ql
@@ -21,6 +22,8 @@ public:
 
     // Silences both lines and the damping filters.
     void reset();
+
+    std::size_t lineLength() const { return lineLeft.size(); }
 
 private:
     double sampleRate = 48000.0;

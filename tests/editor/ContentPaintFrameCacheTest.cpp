@@ -3,6 +3,8 @@
 #include "tests/editor/FaceFixture.h"
 #include "tests/editor/FaceTestSupport.h"
 
+#include "editor/look/MappedImage.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -72,6 +74,15 @@ TEST_F (ContentPaintFrameCache, EveryWayToTheFrameGivesTheSamePixels)
         ASSERT_TRUE (face->background.isValid());
         EXPECT_FLOAT_EQ (face->backgroundScale, step.scale);
         EXPECT_EQ (largestDifference (face->background, freshFrame (step.scale)), 0);
+        // Every chassis is opaque: the kept layer and the frame hold three bytes a pixel, not four.
+        EXPECT_EQ (face->chassisLayers[0].image.getFormat(), juce::Image::RGB);
+        EXPECT_EQ (face->background.getFormat(), juce::Image::RGB);
+#if JUCE_LINUX
+        // Both in pages of their own, given back when a theme, layout or size replaces them.
+        const int mapped = qlui::MappedImageType().getTypeID();
+        EXPECT_EQ (face->chassisLayers[0].image.getPixelData()->createType()->getTypeID(), mapped);
+        EXPECT_EQ (face->background.getPixelData()->createType()->getTypeID(), mapped);
+#endif
     }
 }
 
@@ -184,7 +195,7 @@ TEST_F (ContentPaintFrameCache, AChassisBelowFullSizeMatchesADirectPainting)
     {
         processor->setTheme (0, dark != qlui::Theme().dark);
         face->themeChanged();
-        const auto& layer = face->chassisLayer (1280, 800, 0.8f);
+        const auto layer = face->chassisLayer (1280, 800, 0.8f).convertedToFormat (juce::Image::ARGB);
         juce::Image direct (juce::Image::ARGB, 1280, 800, true);
         {
             juce::Graphics g (direct);

@@ -550,6 +550,52 @@ TEST (NoteEditorPaint, NoteBarPicturesMatchTheirShapes)
     }
 }
 
+TEST (NoteEditorPaint, NoteBarPicturesStayWithinTheirMemoryAndComeBackTheSame)
+{
+    // Every brightness and selection at every narrow width and wide, far more pictures than are
+    // kept: the pictures held stay within 4 MiB at full size (4 MiB times the scale's square
+    // above it), and a bar whose picture was dropped is drawn again with the same pixels.
+    const auto a1 = juce::Colour (0xffff7a1a), a3 = juce::Colour (0xffffd27a);
+    for (float scale : { 0.8f, 1.0f, 2.0f })
+    {
+        qlui::NoteSprites sprites;
+        sprites.setLook (a1, juce::Colour (0xff8a2be2), a3, 13.0f, scale);
+        juce::Image canvas (juce::Image::ARGB, (int) std::ceil (200.0f * scale), (int) std::ceil (40.0f * scale), true);
+        auto barAt = [&] (float width, float S, bool selected)
+        {
+            canvas.clear (canvas.getBounds());
+            juce::Graphics g (canvas);
+            sprites.paint (g, { 10.0f, 10.0f, width, 13.0f }, S, selected);
+            return canvas.createCopy();
+        };
+        const auto first = barAt (7.0f, 0.5f, false), firstWide = barAt (90.0f, 0.5f, false);
+        const size_t budget = (size_t) ((double) (4 << 20) * std::max (1.0, (double) scale * (double) scale));
+        size_t most = 0;
+        for (int level = 115; level <= 255; ++level)
+            for (bool selected : { false, true })
+                for (float width = 3.0f; width <= 40.0f; width += 1.0f / scale)
+                {
+                    barAt (width, (float) level / 255.0f, selected);
+                    most = std::max (most, sprites.pixelBytes());
+                }
+        SCOPED_TRACE (scale);
+        EXPECT_LE (most, budget);
+        EXPECT_GT (most, budget / 2);
+        EXPECT_GT (sprites.picturesDrawn, 4096);
+        auto differing = [] (const juce::Image& a, const juce::Image& b)
+        {
+            int n = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    n += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+            return n;
+        };
+        EXPECT_EQ (differing (barAt (7.0f, 0.5f, false), first), 0);
+        EXPECT_EQ (differing (barAt (90.0f, 0.5f, false), firstWide), 0);
+        EXPECT_GT (differing (first, juce::Image (juce::Image::ARGB, first.getWidth(), first.getHeight(), true)), 50);
+    }
+}
+
 TEST (NoteEditorPaint, CrowdedVelocityLaneMatchesEveryStemBlended)
 {
     // Tens of thousands of stems over a few hundred columns, in start order with random heights

@@ -2,6 +2,7 @@
 #include "editor/face/ContentHitTest.h"
 #include "editor/face/paint/ContentPaintSupport.h"
 #include "editor/look/GradientPixels.h"
+#include "editor/look/MappedImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +27,7 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
 {
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
-    jassert (from.pixelStride == 4 && to.pixelStride == 4);
+    jassert (from.pixelStride == 4 && (to.pixelStride == 4 || to.pixelStride == 3));
     const int sw = source.getWidth(), sh = source.getHeight(), tw = target.getWidth(), th = target.getHeight();
     const double fx = (double) sw / (double) tw, fy = (double) sh / (double) th;
 
@@ -53,6 +54,20 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
             row[i] = (juce::uint16) ((juce::uint16) (top[i] * wTop + bottom[i] * wy + 128) >> 8);
 
         auto* out = to.getLinePointer (y);
+        // An opaque target keeps the colour alone.
+        auto put = [out, rgb = to.pixelStride == 3] (int x, juce::uint32 argb)
+        {
+            if (rgb)
+            {
+                juce::PixelARGB p;
+                std::memcpy (&p, &argb, 4);
+                reinterpret_cast<juce::PixelRGB*> (out)[x].set (p);
+            }
+            else
+            {
+                std::memcpy (out + 4 * x, &argb, 4);
+            }
+        };
         int x = 0;
 #if QUELD_SCALER_SSE2
         // A pixel's two neighbours lie side by side: one load, one multiply by both weights.
@@ -63,28 +78,32 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
             const __m128i pair = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (row.data() + 4 * (size_t) x0[(size_t) x]));
             const __m128i products = _mm_mullo_epi16 (pair, _mm_set_epi16 (w, w, w, w, wLeft, wLeft, wLeft, wLeft));
             const __m128i sums = _mm_add_epi16 (_mm_add_epi16 (products, _mm_srli_si128 (products, 8)), half);
-            const int pixel = _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_srli_epi16 (sums, 8), _mm_setzero_si128()));
-            std::memcpy (out + 4 * x, &pixel, 4);
+            put (x, (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_srli_epi16 (sums, 8), _mm_setzero_si128())));
         }
 #endif
         for (; x < tw; ++x)
         {
             const auto* left = row.data() + 4 * (size_t) x0[(size_t) x];
             const auto w = wx[(size_t) x], wLeft = (juce::uint16) (256 - w);
+            juce::uint8 bytes[4];
             for (int c = 0; c < 4; ++c)
-                out[4 * x + c] = (juce::uint8) ((juce::uint16) (left[c] * wLeft + left[4 + c] * w + 128) >> 8);
+                bytes[c] = (juce::uint8) ((juce::uint16) (left[c] * wLeft + left[4 + c] * w + 128) >> 8);
+            juce::uint32 argb;
+            std::memcpy (&argb, bytes, 4);
+            put (x, argb);
         }
     }
 }
-// The picture without its alpha channel, or nothing if a pixel of it is not opaque.
-juce::Image opaqueCopy (const juce::Image& source)
+// The picture's colours into an image without alpha of its size; false, with the target partly
+// written, if a pixel of it is not opaque.
+bool copyColoursInto (const juce::Image& source, juce::Image& target)
 {
     const int w = source.getWidth(), h = source.getHeight();
-    juce::Image out (juce::Image::RGB, w, h, false);
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
-    if (from.pixelFormat != juce::Image::ARGB || from.pixelStride != 4 || to.pixelStride != 3)
-        return {};
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    if (from.pixelFormat != juce::Image::ARGB || from.pixelStride != 4 || to.pixelStride != 3
+        || target.getWidth() != w || target.getHeight() != h)
+        return false;
     for (int y = 0; y < h; ++y)
     {
         const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
@@ -92,11 +111,18 @@ juce::Image opaqueCopy (const juce::Image& source)
         for (int x = 0; x < w; ++x)
         {
             if (src[x].getAlpha() != 255)
-                return {};
+                return false;
             dst[x].set (src[x]);
         }
     }
-    return out;
+    return true;
+}
+
+// The picture without its alpha channel, or nothing if a pixel of it is not opaque.
+juce::Image opaqueCopy (const juce::Image& source)
+{
+    juce::Image out (juce::Image::RGB, source.getWidth(), source.getHeight(), false, MappedImageType());
+    return copyColoursInto (source, out) ? out : juce::Image();
 }
 } // namespace
 
@@ -113,12 +139,10 @@ void Content::paint (juce::Graphics& g)
     {
         backgroundScale = s;
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
-        // An opaque chassis is copied without alpha: the renderer then copies the frame's pixels
-        // into the window rather than blending each one, the greater part of a repaint's cost.
-        const auto& chassis = chassisLayer (pw, ph, s);
-        background = opaqueCopy (chassis);
-        if (! background.isValid())
-            background = chassis.createCopy();
+        // An opaque chassis is kept without alpha, so the frame is too: the renderer then copies
+        // its pixels into the window rather than blending each one, the greater part of a
+        // repaint's cost.
+        background = chassisLayer (pw, ph, s).createCopy();
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
@@ -201,7 +225,16 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
         if (! matches (chassisLayers[0]))
         {
             auto& l = chassisLayers[0];
-            l.image = juce::Image (juce::Image::ARGB, width, height, true);
+            // The backdrop covers everything the panels do not, so with an opaque backdrop the
+            // chassis is opaque: it is painted straight into an image without alpha, three bytes
+            // a pixel. The layer it replaces is painted over when nothing else holds it; a new
+            // one is in pages of its own, as the frame and the transient full-size chassis below.
+            const auto format = t.backdrop.isOpaque() && t.backdropEdge.isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+            if (l.image.isValid() && l.image.getReferenceCount() == 1 && l.image.getFormat() == format
+                && l.image.getWidth() == width && l.image.getHeight() == height)
+                l.image.clear (l.image.getBounds());
+            else
+                l.image = juce::Image (format, width, height, true, MappedImageType());
             std::copy (colours, colours + 5, l.colours);
             l.dark = t.dark;
             l.wide = ui.wide;
@@ -211,13 +244,24 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 // Below full size the panels' soft shadows would be resampled as they are drawn,
                 // several times slower than painting the chassis at full size and scaling that
                 // down once.
-                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true);
+                juce::Image full (juce::Image::ARGB, ui.designWidth, 1000, true, MappedImageType());
                 paintChassisPixels (full);
                 scaleDownInto (full, l.image);
             }
             else if (width == ui.designWidth && height == 1000)
             {
-                paintChassisPixels (l.image);
+                // The pixels are written in ARGB; an opaque layer takes their colours.
+                if (format == juce::Image::ARGB)
+                {
+                    paintChassisPixels (l.image);
+                }
+                else
+                {
+                    juce::Image full (juce::Image::ARGB, width, height, true, MappedImageType());
+                    paintChassisPixels (full);
+                    if (! copyColoursInto (full, l.image))
+                        l.image = full;
+                }
             }
             else
             {
@@ -225,6 +269,10 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 g.addTransform (juce::AffineTransform::scale (scale));
                 paintChassis (g);
             }
+            // Kept without its alpha channel when it has none to speak of.
+            if (format == juce::Image::ARGB)
+                if (auto opaque = opaqueCopy (l.image); opaque.isValid())
+                    l.image = opaque;
         }
     }
     return chassisLayers[0].image;
