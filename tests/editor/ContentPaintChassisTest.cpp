@@ -140,14 +140,15 @@ TEST_F (ChassisTest, AChassisBelowFullSizeIsTheFullOneScaledBilinearly)
             {
                 int x0, wx;
                 place (x, sw, tw, x0, wx);
-                for (int c = 0; c < 4; ++c)
+                // An opaque layer keeps the colour channels alone.
+                for (int c = 0; c < dst.pixelStride; ++c)
                 {
                     auto column = [&] (int sx)
                     {
                         return (src.getLinePointer (y0)[sx * 4 + c] * (256 - wy) + src.getLinePointer (y0 + 1)[sx * 4 + c] * wy + 128) >> 8;
                     };
                     const int expected = (column (x0) * (256 - wx) + column (x0 + 1) * wx + 128) >> 8;
-                    mismatches += dst.getLinePointer (y)[x * 4 + c] != expected ? 1 : 0;
+                    mismatches += dst.getPixelPointer (x, y)[c] != expected ? 1 : 0;
                 }
             }
         }
