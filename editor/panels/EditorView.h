@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "editor/panels/MovingContour.h"
 #include "editor/panels/NoteSprites.h"
 #include "engine/Session.h"
 #include "processor/ClipRender.h"
@@ -145,6 +146,11 @@ public:
     // and note bars drawn.
     bool searchVisibleNotes = true;
     NoteSprites noteSprites; // the note bars' pictures
+    MovingContour movingContour; // the contour while notes are dragged
+    // What the cached picture was drawn from during a drag: its gesture step and working notes.
+    bool drawnWhileDragging = false;
+    int drawnSerial = 0;
+    std::vector<ql::Note> drawnNotes;
     size_t notesVisited = 0, notesDrawn = 0;
     std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 
