@@ -147,6 +147,7 @@ public:
     bool searchVisibleNotes = true;
     NoteSprites noteSprites; // the note bars' pictures
     MovingContour movingContour; // the contour while notes are dragged
+    const juce::Image::BitmapData* cachePixels = nullptr; // the cached picture's pixels while it is drawn
     // What the cached picture was drawn from during a drag: its gesture step and working notes.
     bool drawnWhileDragging = false;
     int drawnSerial = 0;

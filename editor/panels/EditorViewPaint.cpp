@@ -519,7 +519,9 @@ void EditorView::paintCachedPicture (float w, float h, float s)
             // blended straight into its pixels.
             const juce::Image::BitmapData pixels (backgroundCache, juce::Image::BitmapData::readWrite);
             noteSprites.drawInto (&pixels);
+            cachePixels = &pixels;
             paintRollNotes (ig);
+            cachePixels = nullptr;
             noteSprites.drawInto (nullptr);
         }
     }
@@ -722,7 +724,7 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         // While notes are dragged, a smaller idea's contour is moved with them rather than
         // stroked whole at every step.
         if (dragging && inWindow <= denseContour)
-            movingContour.paint (g, ids, centres, grad);
+            movingContour.paint (g, ids, centres, grad, cachePixels);
         else
             paintContour (g, centres, grad, inWindow > denseContour);
     }

@@ -680,9 +680,9 @@ TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
     const Step steps[] = {
         { "as it was", start, {}, 0, 0, false },
         { "by whole pixels", shifted (3.0f, -11.0f), {}, 0, 1, true },
-        { "between pixels", shifted (5.77f, 10.67f), {}, 0, 10, true },
-        { "stopped at the end", stopped, {}, 0, 10, true },
-        { "some left the rows", shifted (5.77f, 10.67f), { 5, 17, 18 }, 0, 10, true },
+        { "between pixels", shifted (5.77f, 10.67f), {}, 0, 6, true },
+        { "stopped at the end", stopped, {}, 0, 6, true },
+        { "some left the rows", shifted (5.77f, 10.67f), { 5, 17, 18 }, 0, 6, true },
         { "back by whole pixels", shifted (-200.0f, 7.0f), {}, 0, 1, true },
         { "other notes", shifted (5.77f, 10.67f), {}, 100, 1, false },
     };
@@ -722,8 +722,8 @@ TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
                     differing += distance (pictures[0].getPixelAt (x, y), pictures[1].getPixelAt (x, y)) > 6 ? 1 : 0;
             EXPECT_GT (lit, 1000);
             EXPECT_LE (worst, step.worst);
-            // Moved between pixels, the rims are a few levels off.
-            EXPECT_LT (differing, step.worst > 1 ? lit / 20 : 1) << differing << " of " << lit;
+            // Moved between lines, the rims of nearly level edges are a few levels off.
+            EXPECT_LT (differing, step.worst > 1 ? lit / 200 : 1) << differing << " of " << lit;
             EXPECT_EQ (moving.tilesMoved > 0, step.moves);
         }
     }

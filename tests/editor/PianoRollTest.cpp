@@ -651,8 +651,8 @@ TEST (PianoRoll, DragStepsRedrawOnlyWhenTheNotesMoveAndLookAsAfterTheRelease)
             differing += d > 3 ? 1 : 0;
         }
     // A few levels at the contour's rims, a small part of the picture.
-    EXPECT_LE (worst, 10);
-    EXPECT_LT (differing, whole.getWidth() * whole.getHeight() / 100);
+    EXPECT_LE (worst, 6);
+    EXPECT_LT (differing, whole.getWidth() * whole.getHeight() / 1000) << differing;
     f.mouse.up (from + steps[1]);
     EXPECT_EQ (f.p.undoStack.size(), 1u);
 }
