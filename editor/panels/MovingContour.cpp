@@ -193,7 +193,7 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
                     dirtyAt (tx, ty) = 1;
             }
 
-        if (D.x <= (float) -W)
+        if (D.x <= (float) -W || keptMoves >= room / 2)
             std::fill (dirty.begin(), dirty.end(), (juce::uint8) 1);
 
         // When most of the picture changed, all of it is stroked afresh.
@@ -256,7 +256,7 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
             juce::Path outline;
             juce::PathStrokeType (contourWidths[pass], juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
                 .createStrokedPath (outline, line, {}, s);
-            kept[pass].emplace (juce::Rectangle<int> (0, 0, W, H), outline, toArea);
+            kept[pass].emplace (juce::Rectangle<int> (0, 0, W + room, H), outline, toArea);
             clear (masks[pass]);
             const juce::Image::BitmapData m (masks[pass], juce::Image::BitmapData::readWrite);
             IntoMask into (m, 0);
@@ -264,6 +264,7 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
         }
         keptIds = ids;
         keptCentres = at;
+        keptMoves = 0;
         valid = true;
     }
     else
@@ -271,9 +272,10 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
         // The kept strokes, moved.
         for (int pass = 0; pass < 3; ++pass)
         {
-            // Moved in place and back: across by a whole 1/256 pixel each way, so it returns
-            // exactly (only its bounds, which painting it does not read, may drift a pixel).
-            // It goes a width further right, so no column falls left of zero.
+            // Moved in place and back: across by a whole 1/256 pixel each way, so its columns
+            // return exactly; its bounds, which painting reads only to check the columns, may
+            // end a pixel further left each time (hence their room on the right). It goes a
+            // width further right, so no column falls left of zero.
             clear (masks[pass]);
             auto& table = *kept[pass];
             const float across = D.x + (float) W;
@@ -283,6 +285,7 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
             table.iterate (into);
             table.translate (-across, -down);
         }
+        ++keptMoves;
         for (int ty = 0; ty < tilesY; ++ty)
             for (int tx = 0; tx < tilesX; ++tx)
                 if (live (tx, ty) && dirtyAt (tx, ty) == 0)

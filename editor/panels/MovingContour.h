@@ -32,6 +32,7 @@ public:
 
 private:
     static constexpr int tile = 32;
+    static constexpr int room = 1 << 16; // columns the kept edge tables reach beyond the area
     bool valid = false;
     float scale = 0.0f;
     juce::Rectangle<int> area; // the pixels kept, at the context's pixel scale
@@ -43,6 +44,7 @@ private:
     std::optional<juce::EdgeTable> kept[3];
     std::vector<int> keptIds;
     std::vector<juce::Point<float>> keptCentres; // in the area's pixels
+    int keptMoves = 0;                            // steps the kept tables were moved for
     juce::Image masks[3];                         // the three strokes' coverage
     juce::Image picture;                          // the gradient at that coverage
     std::vector<juce::uint8> dirty;

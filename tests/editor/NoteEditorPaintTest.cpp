@@ -727,4 +727,35 @@ TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
             EXPECT_EQ (moving.tilesMoved > 0, step.moves);
         }
     }
+
+    // Many steps between pixels of a line that runs past the right edge: every step is moved
+    // from the same strokes, which come back as they were each time.
+    qlui::MovingContour moving;
+    std::vector<int> ids;
+    std::vector<juce::Point<float>> line;
+    for (int i = 0; i < 30; ++i)
+    {
+        ids.push_back (i);
+        line.push_back ({ 400.0f + (float) i * 15.0f, 60.0f + (float) ((i * 7) % 11) * 14.0f });
+    }
+    for (int step = 0; step < 12; ++step)
+    {
+        SCOPED_TRACE (step);
+        auto centres = line;
+        for (auto& p : centres)
+            p += { step % 2 == 0 ? 0.0f : 0.37f * (float) step, 0.0f };
+        juce::Image pictures[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            pictures[way] = juce::Image (juce::Image::ARGB, 776, 314, true);
+            juce::Graphics g (pictures[way]);
+            g.fillAll (juce::Colour (0xff0a090e));
+            if (way == 0)
+                qlui::paintContour (g, centres, grad, false);
+            else
+                moving.paint (g, ids, centres, grad);
+        }
+        EXPECT_LE (worstAndLit (pictures[0], pictures[1]).first, 1);
+        EXPECT_EQ (moving.tilesMoved > 0, step > 0);
+    }
 }
