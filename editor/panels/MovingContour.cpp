@@ -259,8 +259,8 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
             kept[pass].emplace (juce::Rectangle<int> (0, 0, W + room, H), outline, toArea);
             clear (masks[pass]);
             const juce::Image::BitmapData m (masks[pass], juce::Image::BitmapData::readWrite);
-            IntoMask into (m, 0);
-            kept[pass]->iterate (into);
+            IntoMask writer (m, 0);
+            kept[pass]->iterate (writer);
         }
         keptIds = ids;
         keptCentres = at;
@@ -281,8 +281,8 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
             const float across = D.x + (float) W;
             table.translate (across, down);
             const juce::Image::BitmapData m (masks[pass], juce::Image::BitmapData::readWrite);
-            IntoMask into (m, W);
-            table.iterate (into);
+            IntoMask writer (m, W);
+            table.iterate (writer);
             table.translate (-across, -down);
         }
         ++keptMoves;
