@@ -333,9 +333,15 @@ struct NoteEditorBench
         };
 
         double dragOnly = 0.0, dragAndPaint = 0.0;
+        long moved = 0, stroked = 0; // tiles of the contour moved with the notes, stroked again
         constexpr int gestures = 10, steps = 200;
         for (int gesture = 0; gesture < gestures; ++gesture)
         {
+            // Every gesture starts from the same notes: the release commits the last step, which
+            // would leave nothing under the press point for the next gesture (a lasso instead).
+            p.session.tracks[0].clips[0] = idea (notes);
+            p.changeCounter.fetch_add (1);
+            paint();
             view.mouseDown (event (down, false));
             for (int s = 1; s <= steps; ++s)
             {
@@ -345,6 +351,8 @@ struct NoteEditorBench
                 dragOnly += millisSince (t0);
                 paint();
                 dragAndPaint += millisSince (t0);
+                moved += view.movingContour.tilesMoved;
+                stroked += view.movingContour.tilesStroked;
             }
             if (gesture == 0)
                 dumpPicture (image, "roll-drag");
@@ -352,6 +360,8 @@ struct NoteEditorBench
         }
         report ("drag of 100 selected notes, per step", dragOnly / (gestures * steps), 1.0);
         report ("  the same with its repaint", dragAndPaint / (gestures * steps), 1.0);
+        std::printf ("  (contour tiles per step: %.1f moved, %.1f stroked again)\n", (double) moved / (gestures * steps),
+                     (double) stroked / (gestures * steps));
     }
 
     QueldProcessor p;

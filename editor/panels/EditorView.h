@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/UiContext.h"
+#include "editor/panels/MovingContour.h"
 #include "editor/panels/NoteSprites.h"
 #include "editor/panels/RenderAhead.h"
 #include "engine/Session.h"
@@ -146,6 +147,12 @@ public:
     // and note bars drawn.
     bool searchVisibleNotes = true;
     NoteSprites noteSprites; // the note bars' pictures
+    MovingContour movingContour; // the contour while notes are dragged
+    const juce::Image::BitmapData* cachePixels = nullptr; // the cached picture's pixels while it is drawn
+    // What the cached picture was drawn from during a drag: its gesture step and working notes.
+    bool drawnWhileDragging = false;
+    int drawnSerial = 0;
+    std::vector<ql::Note> drawnNotes;
     size_t notesVisited = 0, notesDrawn = 0;
     std::vector<std::pair<int, juce::uint8>> frameEdge; // pixels the frame covers partly: index, coverage
 

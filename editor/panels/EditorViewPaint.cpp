@@ -2,6 +2,8 @@
 // and the strip under the grid with the chords and the ZOOM bar.
 #include "editor/panels/EditorView.h"
 #include "editor/panels/VisibleNotes.h"
+#include "editor/panels/ContourPixels.h"
+#include "editor/panels/MovingContour.h"
 #include "editor/look/Look.h"
 #include "processor/QueldProcessor.h"
 
@@ -14,6 +16,51 @@
 
 namespace qlui
 {
+juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
+                                      float s, float reach)
+{
+    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+    for (const auto& c : centres)
+    {
+        x0 = std::min (x0, c.x);
+        x1 = std::max (x1, c.x);
+        y0 = std::min (y0, c.y);
+        y1 = std::max (y1, c.y);
+    }
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
+    return { bx0, by0, std::max (0, bx1 - bx0), std::max (0, by1 - by0) };
+}
+
+juce::Image contourGradient (const juce::ColourGradient& grad, juce::Rectangle<int> box, float s, bool across)
+{
+    juce::Image layer (juce::Image::ARGB, box.getWidth(), across ? 1 : box.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics lg (layer);
+    lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(), (float) -box.getY()));
+    lg.setFillType (juce::FillType (grad));
+    lg.fillRect (box.toFloat().transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
+    return layer;
+}
+
+void drawAtPixels (juce::Graphics& g, const juce::Image& picture, float s, int x, int y)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, x, y);
+}
+
+ContourLevels::ContourLevels()
+{
+    // Each stroke's share of what shows through, by its coverage.
+    for (int pass = 0; pass < 3; ++pass)
+        for (int c = 0; c < 256; ++c)
+            keep[pass][c] = 1.0f - contourOpacities[pass] * (float) c / 255.0f;
+}
+
 namespace
 {
 juce::Colour alphaOf (juce::Colour c, float a)
@@ -39,52 +86,6 @@ void paintMeters (View&, juce::Graphics&, long) {}
 
 // Up to this many notes the contour is stroked as a path; beyond, through a distance mask.
 constexpr size_t denseContour = 300;
-
-// The pixels (at pixel scale s) that a stroke reaching this far from the line through the
-// centres can touch, within the clip.
-juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
-                                      float s, float reach)
-{
-    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-    for (const auto& c : centres)
-    {
-        x0 = std::min (x0, c.x);
-        x1 = std::max (x1, c.x);
-        y0 = std::min (y0, c.y);
-        y1 = std::max (y1, c.y);
-    }
-    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
-    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
-    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
-    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
-    return { bx0, by0, std::max (0, bx1 - bx0), std::max (0, by1 - by0) };
-}
-
-// The contour's three strokes, widest first, are one colour at these opacities.
-constexpr float contourOpacities[3] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
-
-// The gradient over a box of pixels (at pixel scale s): one row when it runs across, since every
-// row is then the same, else the whole box.
-juce::Image contourGradient (const juce::ColourGradient& grad, juce::Rectangle<int> box, float s, bool across)
-{
-    juce::Image layer (juce::Image::ARGB, box.getWidth(), across ? 1 : box.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics lg (layer);
-    lg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(), (float) -box.getY()));
-    lg.setFillType (juce::FillType (grad));
-    lg.fillRect (box.toFloat().transformedBy (juce::AffineTransform::scale (1.0f / s)).expanded (1.0f));
-    return layer;
-}
-
-// A picture made at pixel scale s, copied in at pixel (x, y) pixel for pixel and whole,
-// whatever opacity the context held.
-void drawAtPixels (juce::Graphics& g, const juce::Image& picture, float s, int x, int y)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / s));
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-    g.drawImageAt (picture, x, y);
-}
 
 // The contour's three strokes (widths 30, 18 and 9, round joints and ends) cover the pixels
 // within half the width of the line through the notes' centres. Thousands of notes make a
@@ -350,6 +351,24 @@ void EditorView::paint (juce::Graphics& g)
     // The picture is kept at the pixel size it is shown at, so it is copied without resampling.
     const float s = std::max (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
+    // A drag step that left the working notes as the last picture drew them (the pointer moved
+    // within one cell of the grid) keeps that picture.
+    auto sameNotes = [] (const std::vector<ql::Note>& a, const std::vector<ql::Note>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const ql::Note& x, const ql::Note& y)
+        {
+            return x.pitch == y.pitch && x.start == y.start && x.length == y.length && x.velocity == y.velocity
+                && x.selected == y.selected;
+        });
+    };
+    if (dragging && drawnWhileDragging && ctx->mode == 0 && ! backgroundCache.isNull()
+        && std::abs (s - cacheScale) <= 0.01f && k - dragSerial == cacheKey - drawnSerial
+        && sameNotes (workNotes, drawnNotes))
+    {
+        cacheKey = k;
+        drawnSerial = dragSerial;
+    }
+
     if (backgroundCache.isNull() || k != cacheKey || std::abs (s - cacheScale) > 0.01f)
     {
         const int iw = std::max (1, juce::roundToInt (w * s)), ih = std::max (1, juce::roundToInt (h * s));
@@ -421,6 +440,12 @@ void EditorView::paint (juce::Graphics& g)
         // The key is read after painting: the piano roll may have moved its rows just now.
         cacheKey = computeCacheKey();
         cacheScale = s;
+        drawnWhileDragging = dragging;
+        drawnSerial = dragging ? dragSerial : 0;
+        if (dragging && ctx->mode == 0)
+            drawnNotes = workNotes;
+        else
+            drawnNotes.clear();
     }
 
     {
@@ -494,7 +519,9 @@ void EditorView::paintCachedPicture (float w, float h, float s)
             // blended straight into its pixels.
             const juce::Image::BitmapData pixels (backgroundCache, juce::Image::BitmapData::readWrite);
             noteSprites.drawInto (&pixels);
+            cachePixels = &pixels;
             paintRollNotes (ig);
+            cachePixels = nullptr;
             noteSprites.drawInto (nullptr);
         }
     }
@@ -651,6 +678,8 @@ void EditorView::paintRollNotes (juce::Graphics& g)
     const bool all = ! searchVisibleNotes;
     notesVisited = 0;
     notesDrawn = 0;
+    if (! dragging)
+        movingContour.forget();
 
     // 3. The melodic contour behind the notes. Its strokes reach 15 pixels from the line, so
     // the segments between centres beyond that on either side of the picture show nothing; the
@@ -665,11 +694,14 @@ void EditorView::paintRollNotes (juce::Graphics& g)
             inWindow += pitchToRow (n.pitch) >= 0 ? 1u : 0u;
 
         std::vector<juce::Point<float>> centres;
+        std::vector<int> ids;
         centres.reserve (range.end - range.begin + 2);
+        ids.reserve (range.end - range.begin + 2);
         auto centreOf = [&] (size_t i, int row)
         {
             const auto& n = notes[i];
             centres.emplace_back (beatToX (n.start + n.length / 2.0), rowToY (row) + R / 2.0f);
+            ids.push_back ((int) i);
         };
         for (size_t i = range.begin; i-- > 0;)
             if (const int row = pitchToRow (notes[i].pitch); row >= 0)
@@ -689,7 +721,12 @@ void EditorView::paintRollNotes (juce::Graphics& g)
         juce::ColourGradient grad (theme.accent2, 34.0f, 0.0f, theme.accent2, w, 0.0f, false);
         grad.addColour (0.5, theme.accent1);
         // The way of stroking follows the whole idea's count, so scrolling never changes it.
-        paintContour (g, centres, grad, inWindow > denseContour);
+        // While notes are dragged, a smaller idea's contour is moved with them rather than
+        // stroked whole at every step.
+        if (dragging && inWindow <= denseContour)
+            movingContour.paint (g, ids, centres, grad, cachePixels);
+        else
+            paintContour (g, centres, grad, inWindow > denseContour);
     }
 
     // 4. The notes.

@@ -696,3 +696,112 @@ TEST (TrackGridPaint, PreviewsOfHugeIdeasAreKeptAsPictures)
             qltest::writePng (kept, "trackgrid-huge-ideas.png");
     }
 }
+
+TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
+{
+    // A small idea's leaps; each step is drawn moved from the last exact picture and compared
+    // with the contour stroked whole through the same centres.
+    std::vector<juce::Point<float>> start;
+    for (int i = 0; i < 40; ++i)
+        start.push_back ({ 50.0f + (float) i * 17.3f, 40.0f + (float) ((i * 5) % 17) * 12.5f });
+    auto shifted = [&] (float dx, float dy)
+    {
+        auto c = start;
+        for (auto& p : c)
+            p += { dx, dy };
+        return c;
+    };
+    struct Step
+    {
+        const char* name;
+        std::vector<juce::Point<float>> centres;
+        std::vector<int> dropped; // notes that left the rows
+        int firstId;              // of the notes the centres belong to
+        int worst;
+        bool moves;               // some of the picture is moved rather than stroked
+    };
+    auto stopped = shifted (5.77f, 10.67f);
+    for (size_t i = 36; i < stopped.size(); ++i)
+        stopped[i].x = 740.0f; // at the idea's end
+    const Step steps[] = {
+        { "as it was", start, {}, 0, 0, false },
+        { "by whole pixels", shifted (3.0f, -11.0f), {}, 0, 1, true },
+        { "between pixels", shifted (5.77f, 10.67f), {}, 0, 6, true },
+        { "stopped at the end", stopped, {}, 0, 6, true },
+        { "some left the rows", shifted (5.77f, 10.67f), { 5, 17, 18 }, 0, 6, true },
+        { "back by whole pixels", shifted (-200.0f, 7.0f), {}, 0, 1, true },
+        { "other notes", shifted (5.77f, 10.67f), {}, 100, 1, false },
+    };
+    juce::ColourGradient grad (juce::Colour (0xffff3080), 34.0f, 0.0f, juce::Colour (0xffff3080), 776.0f, 0.0f, false);
+    grad.addColour (0.5, juce::Colour (0xff40ffc0));
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        qlui::MovingContour moving;
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.name) + " at scale " + juce::String (scale));
+            std::vector<int> ids;
+            std::vector<juce::Point<float>> centres;
+            for (int i = 0; i < (int) step.centres.size(); ++i)
+                if (std::find (step.dropped.begin(), step.dropped.end(), i) == step.dropped.end())
+                {
+                    ids.push_back (step.firstId + i);
+                    centres.push_back (step.centres[(size_t) i]);
+                }
+            juce::Image pictures[2];
+            for (int way = 0; way < 2; ++way)
+            {
+                pictures[way] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
+                juce::Graphics g (pictures[way]);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (juce::Colour (0xff0a090e));
+                if (way == 0)
+                    qlui::paintContour (g, centres, grad, false);
+                else
+                    moving.paint (g, ids, centres, grad);
+            }
+            const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
+            int differing = 0;
+            for (int y = 0; y < pictures[0].getHeight(); ++y)
+                for (int x = 0; x < pictures[0].getWidth(); ++x)
+                    differing += distance (pictures[0].getPixelAt (x, y), pictures[1].getPixelAt (x, y)) > 6 ? 1 : 0;
+            EXPECT_GT (lit, 1000);
+            EXPECT_LE (worst, step.worst);
+            // Moved between lines, the rims of nearly level edges are a few levels off.
+            EXPECT_LT (differing, step.worst > 1 ? lit / 200 : 1) << differing << " of " << lit;
+            EXPECT_EQ (moving.tilesMoved > 0, step.moves);
+        }
+    }
+
+    // Many steps between pixels of a line that runs past the right edge: every step is moved
+    // from the same strokes, which come back as they were each time.
+    qlui::MovingContour moving;
+    std::vector<int> ids;
+    std::vector<juce::Point<float>> line;
+    for (int i = 0; i < 30; ++i)
+    {
+        ids.push_back (i);
+        line.push_back ({ 400.0f + (float) i * 15.0f, 60.0f + (float) ((i * 7) % 11) * 14.0f });
+    }
+    for (int step = 0; step < 12; ++step)
+    {
+        SCOPED_TRACE (step);
+        auto centres = line;
+        for (auto& p : centres)
+            p += { step % 2 == 0 ? 0.0f : 0.37f * (float) step, 0.0f };
+        juce::Image pictures[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            pictures[way] = juce::Image (juce::Image::ARGB, 776, 314, true);
+            juce::Graphics g (pictures[way]);
+            g.fillAll (juce::Colour (0xff0a090e));
+            if (way == 0)
+                qlui::paintContour (g, centres, grad, false);
+            else
+                moving.paint (g, ids, centres, grad);
+        }
+        EXPECT_LE (worstAndLit (pictures[0], pictures[1]).first, 1);
+        EXPECT_EQ (moving.tilesMoved > 0, step > 0);
+    }
+}

@@ -602,3 +602,57 @@ TEST (PianoRoll, AnEmptyIdeaTakesNoInputInAnyMode)
         EXPECT_EQ (f.changes, 0);
     }
 }
+
+TEST (PianoRoll, DragStepsRedrawOnlyWhenTheNotesMoveAndLookAsAfterTheRelease)
+{
+    RollFixture f;
+    f.ui.tool = 1;
+    std::vector<ql::Note> notes;
+    for (int i = 0; i < 24; ++i)
+        notes.push_back (selectedNote (55 + (i * 5) % 17, i * 0.3, 0.25));
+    f.load (clip (8, notes));
+
+    const auto from = f.at (notes[0].start + 0.1, notes[0].pitch);
+    f.mouse.down (from);
+    f.mouse.drag (from + juce::Point<float> (1.0f, 0.0f)); // within the grid's cell: the notes stay
+    f.paint();
+    const int redraws = f.view.cacheRedraws;
+    f.mouse.drag (from + juce::Point<float> (2.0f, 1.0f));
+    f.paint();
+    EXPECT_EQ (f.view.cacheRedraws, redraws);
+
+    // A beat right and a row up, then half a beat more: the second step's contour is moved
+    // between pixels from the first's.
+    const juce::Point<float> steps[] = { { 92.25f, -f.view.rowHeight() }, { 138.4f, -f.view.rowHeight() } };
+    juce::Image during;
+    for (const auto step : steps)
+    {
+        f.mouse.drag (from + step);
+        during = qltest::paintAt (f.view, 1.0f);
+    }
+    EXPECT_EQ (f.view.cacheRedraws, redraws + 2);
+    EXPECT_GT (f.view.movingContour.tilesMoved, 0);
+
+    // The same step with the contour stroked whole.
+    f.view.movingContour.forget();
+    f.view.cacheKey = -1;
+    const auto whole = qltest::paintAt (f.view, 1.0f);
+    EXPECT_EQ (f.view.movingContour.tilesMoved, 0);
+    qltest::writePng (during, "pianoroll-drag-moved-x1.png");
+    qltest::writePng (whole, "pianoroll-drag-stroked-x1.png");
+    int worst = 0, differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+        {
+            const auto a = during.getPixelAt (x, y), b = whole.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()) });
+            worst = std::max (worst, d);
+            differing += d > 3 ? 1 : 0;
+        }
+    // A few levels at the contour's rims, a small part of the picture.
+    EXPECT_LE (worst, 6);
+    EXPECT_LT (differing, whole.getWidth() * whole.getHeight() / 1000) << differing;
+    f.mouse.up (from + steps[1]);
+    EXPECT_EQ (f.p.undoStack.size(), 1u);
+}

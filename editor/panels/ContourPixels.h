@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace qlui
+{
+// What both ways of painting the melodic contour share with the drag's painter.
+
+// The contour's three strokes, widest first: widths, and the opacities of their one colour.
+constexpr float contourWidths[3] = { 30.0f, 18.0f, 9.0f };
+constexpr float contourOpacities[3] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
+
+// The pixels (at pixel scale s) that a stroke reaching this far from the line through the
+// centres can touch, within the clip.
+juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
+                                      float s, float reach);
+
+// The gradient over a box of pixels (at pixel scale s): one row when it runs across, since every
+// row is then the same, else the whole box.
+juce::Image contourGradient (const juce::ColourGradient& grad, juce::Rectangle<int> box, float s, bool across);
+
+// A picture made at pixel scale s, copied in at pixel (x, y) pixel for pixel and whole,
+// whatever opacity the context held.
+void drawAtPixels (juce::Graphics& g, const juce::Image& picture, float s, int x, int y);
+
+// The gradient's alpha factor where the three strokes cover a pixel by these 8-bit amounts:
+// the one colour at their combined coverage 1 - (1 - o1 m1)(1 - o2 m2)(1 - o3 m3), at the
+// level a fill clipped to a mask of it would have had.
+struct ContourLevels
+{
+    ContourLevels();
+    int operator() (juce::uint8 a, juce::uint8 b, juce::uint8 c) const
+    {
+        const float clear = keep[0][a] * keep[1][b] * keep[2][c];
+        return ((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8;
+    }
+    float keep[3][256];
+};
+} // namespace qlui
