@@ -417,10 +417,12 @@ void fillIdea (QueldProcessor& p, int track, int bars, int count)
     p.applyEdit ([] (ql::Session&) {}, false);
 }
 
-double paintView (qlui::EditorView& view, juce::Image& image)
+double paintView (qlui::EditorView& view, juce::Image& image, const juce::RectangleList<int>* clip = nullptr)
 {
     const auto t0 = Clock::now();
     juce::Graphics g (image);
+    if (clip != nullptr)
+        g.reduceClipRegion (*clip);
     view.paintEntireComponent (g, true);
     return millisSince (t0);
 }
@@ -522,6 +524,21 @@ void mixerMeters (Rig& rig)
     }
     std::printf ("mixer, six meters moving:   median %.3f ms per frame; strips redrawn median %.3f ms (target < 4 ms)\n",
                  median (moving), median (full));
+
+    // Playing, the timer repaints only the meter columns that moved.
+    std::vector<double> ticked;
+    p.playing = true;
+    view.movedPlayHead();
+    for (int i = 0; i < 200; ++i)
+    {
+        for (auto& peak : p.trackPeak)
+            peak = r.nextFloat();
+        const auto dirty = view.movedPlayHead();
+        ticked.push_back (paintView (view, image, &dirty));
+    }
+    p.playing = false;
+    view.movedPlayHead();
+    std::printf ("mixer, the tick's meter columns: median %.3f ms per frame\n", median (ticked));
     face.ui.mode = 0;
 }
 

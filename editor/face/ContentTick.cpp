@@ -87,7 +87,7 @@ void Content::tick()
         tickDirty.add (editorView.getBounds());
 
     // Play heads, while the transport runs and once after it stops: the note editor's strips
-    // where its play head was and is (the mixer's meters: the whole view), and the track grid's
+    // where its play head was and is (in the mixer: its meters that moved), and the track grid's
     // cells whose play head moved.
     const bool playing = p->playing.load();
     for (const auto& strip : editorView.movedPlayHead())

@@ -140,13 +140,8 @@ juce::RectangleList<int> EditorView::movedPlayHead()
     juce::RectangleList<int> moved;
     if (ctx->mode == 2)
     {
-        // The meters, while the transport runs and once after it stops.
         shownPlayHead = {};
-        const bool playing = ctx->processor->playing.load();
-        if (playing || mixerPlaying)
-            moved.add (getLocalBounds());
-        mixerPlaying = playing;
-        return moved;
+        return movedMixerMeters();
     }
 
     auto now = playHeadArea();

@@ -104,10 +104,15 @@ public:
     // The pixels the play head covers now (its trail, glow and line), empty where none is drawn.
     juce::Rectangle<int> playHeadArea() const;
     // Where the play head was and is, for the timer: it repaints those strips, not the view.
-    // The area drawn last is kept; the mixer, whose meters move under it, answers the view.
+    // The area drawn last is kept; the mixer answers its meters that moved.
     juce::RectangleList<int> movedPlayHead();
     juce::Rectangle<int> shownPlayHead;
     bool mixerPlaying = false; // the mixer was last repainted for a running transport
+    // The mixer's meter columns whose level moved since the last call, while the transport runs
+    // and once after it stops; the levels last asked for are kept (-1: none, so all repaint).
+    juce::RectangleList<int> movedMixerMeters();
+    juce::Rectangle<int> mixerMeterArea (int strip) const;
+    float shownMixerMeters[ql::kNumTracks] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
 
     // Assigns the notes to one idea's note list.
     static std::function<void (ql::Session&)> setClipNotesEdit (int track, int idea, std::vector<ql::Note> notes);

@@ -158,6 +158,37 @@ void EditorView::paintMixerMeters (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<int> EditorView::mixerMeterArea (int strip) const
+{
+    // The column the fill can cover, with its antialiased edges.
+    const auto m = mixerGeometry (strip);
+    return juce::Rectangle<float> (m.f + 22.0f, 40.0f, 4.0f, m.g).getSmallestIntegerContainer().expanded (1);
+}
+
+juce::RectangleList<int> EditorView::movedMixerMeters()
+{
+    // Only the meter fills move under the mixer's picture while it plays.
+    juce::RectangleList<int> moved;
+    const auto* p = ctx->processor;
+    const bool playing = p->playing.load();
+    if (playing || mixerPlaying)
+    {
+        for (int i = 0; i < ql::kNumTracks; ++i)
+        {
+            const float mu = meterLevel (p->trackPeak[i].load (std::memory_order_relaxed));
+            if (mu != shownMixerMeters[i])
+            {
+                shownMixerMeters[i] = mu;
+                moved.add (mixerMeterArea (i));
+            }
+        }
+    }
+    if (! playing)
+        std::fill (std::begin (shownMixerMeters), std::end (shownMixerMeters), -1.0f); // the next start repaints all
+    mixerPlaying = playing;
+    return moved;
+}
+
 juce::String EditorView::faderText (float vol)
 {
     return juce::String (vol, 1) + " dB";

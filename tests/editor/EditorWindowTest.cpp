@@ -543,16 +543,48 @@ TEST (EditorWindow, PlayHeadStripsLeaveThePictureOfAWholeRepaint)
         }
     }
 
-    // The mixer's meters move under its picture: it is repainted whole while playing and once
-    // after the stop.
+    // The mixer's meters move under its picture: while playing and once after the stop, only
+    // the columns whose level moved are repainted, and the picture stays that of a whole repaint.
     c.ui.mode = 2;
     c.editorView.repaint();
-    p.playing = true;
-    w.ticks (1);
-    EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
     p.playing = false;
-    w.ticks (1);
-    EXPECT_TRUE (c.tickDirty.containsRectangle (c.editorView.getBounds()));
-    w.ticks (1);
-    EXPECT_FALSE (c.tickDirty.intersectsRectangle (c.editorView.getBounds()));
+    w.ticks (2);
+    auto shown = paintedWhole (c.editorView);
+    struct MeterStep
+    {
+        bool playing;
+        float peaks[ql::kNumTracks];
+        int moved;
+    };
+    // Stopped, the meters are left as the stop's tick drew them (the last step but one).
+    const MeterStep meterSteps[] = {
+        { true, { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 6 }, // a start repaints every column once
+        { true, { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0 },
+        { true, { 0.5f, 0.8f, 0.0f, 0.0f, 0.0f, 1.0f }, 2 },
+        { true, { 0.0f, 0.8f, 0.0f, 0.0f, 0.0f, 1.0f }, 1 },
+        { false, { 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 1.0f }, 1 }, // the stop
+        { false, { 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0 },
+        { true, { 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 6 },
+    };
+    int step = 0;
+    for (const auto& m : meterSteps)
+    {
+        SCOPED_TRACE (juce::String ("mixer step ") + juce::String (step++));
+        p.playing = m.playing;
+        for (int i = 0; i < ql::kNumTracks; ++i)
+            p.trackPeak[i] = m.peaks[i];
+        w.ticks (1);
+        juce::RectangleList<int> inView (c.tickDirty);
+        inView.clipTo (c.editorView.getBounds());
+        EXPECT_EQ (inView.getNumRectangles(), m.moved) << inView.getBounds().toString();
+        int area = 0;
+        for (auto r : inView)
+            area += r.getWidth() * r.getHeight();
+        EXPECT_LE (area, c.editorView.getWidth() * c.editorView.getHeight() / 10);
+        repaintOnly (shown, c.editorView, c.tickDirty);
+        if (step != 6)
+        {
+            EXPECT_EQ (differingPixels (shown, paintedWhole (c.editorView)), 0);
+        }
+    }
 }
