@@ -117,6 +117,7 @@ public:
     // --- painting ---
     void paint (juce::Graphics&) override;
     void paintFrame (juce::Graphics&);
+    void dropFrame(); // the frame is painted again at the next paint
     void paintChassis (juce::Graphics&);      // backdrop and framed panels: the frame's costly part
     void paintChassisPixels (juce::Image&);   // the same into a cleared image of the design size, faster
     void paintFrameDetails (juce::Graphics&); // the rest of the frame, over the chassis
@@ -215,6 +216,7 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Image logo;
     juce::Image background;
+    juce::Image spareFrame; // the dropped frame, until the next one takes its pages
     float backgroundScale = 0.0f;
     int lastChangeCount = -1;
     int lastThemeCode = -1;

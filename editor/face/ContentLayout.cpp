@@ -17,7 +17,7 @@ void Content::resized()
     for (size_t i = 0; i < trackKnobs.size(); ++i)
         trackKnobs[i]->setBounds (1268 + 72 * ((int) i % 4), 250 + 114 * ((int) i / 4), 72, 82);
 
-    background = {};
+    dropFrame();
 }
 
 void Content::setWideLayout (bool wide)
@@ -31,7 +31,7 @@ void Content::setWideLayout (bool wide)
     moodPad.setVisible (wide);
     noteCells.setVisible (wide);
 
-    background = {};
+    dropFrame();
     repaint();
 }
 

@@ -192,7 +192,7 @@ void Content::themeChanged()
     zep::accentColours().first = ui.theme.accent1;
     zep::accentColours().second = ui.theme.accent2;
     zep::lightChassis.store (! ui.theme.dark);
-    background = {};
+    dropFrame();
     refresh();
 }
 

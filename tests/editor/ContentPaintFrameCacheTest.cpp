@@ -74,8 +74,9 @@ TEST_F (ContentPaintFrameCache, EveryWayToTheFrameGivesTheSamePixels)
         ASSERT_TRUE (face->background.isValid());
         EXPECT_FLOAT_EQ (face->backgroundScale, step.scale);
         EXPECT_EQ (largestDifference (face->background, freshFrame (step.scale)), 0);
-        // Every chassis is opaque: the kept layer and the frame hold three bytes a pixel, not four.
-        EXPECT_EQ (face->chassisLayers[0].image.getFormat(), juce::Image::RGB);
+        // Every chassis is opaque: the frame holds three bytes a pixel, not four, and so does the
+        // kept layer but at full size, where its pixels are written straight in as ARGB.
+        EXPECT_EQ (face->chassisLayers[0].image.getFormat(), step.scale == 1.0f ? juce::Image::ARGB : juce::Image::RGB);
         EXPECT_EQ (face->background.getFormat(), juce::Image::RGB);
 #if JUCE_LINUX
         // Both in pages of their own, given back when a theme, layout or size replaces them.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -94,9 +95,9 @@ void scaleDownInto (const juce::Image& source, juce::Image& target)
         }
     }
 }
-// The picture's colours into an image without alpha of its size; false, with the target partly
-// written, if a pixel of it is not opaque.
-bool copyColoursInto (const juce::Image& source, juce::Image& target)
+// The picture's colours into an image without alpha of its size; false if a pixel of it is not
+// opaque.
+bool copyOpaque (const juce::Image& source, juce::Image& target)
 {
     const int w = source.getWidth(), h = source.getHeight();
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
@@ -118,11 +119,28 @@ bool copyColoursInto (const juce::Image& source, juce::Image& target)
     return true;
 }
 
-// The picture without its alpha channel, or nothing if a pixel of it is not opaque.
-juce::Image opaqueCopy (const juce::Image& source)
+// The frame's first pixels: the chassis's, without alpha where it is opaque. A frame dropped by a
+// theme or layout change lends its pages when it fits: fresh pages cost more than the copy.
+juce::Image frameFrom (const juce::Image& chassis, juce::Image spare)
 {
-    juce::Image out (juce::Image::RGB, source.getWidth(), source.getHeight(), false, MappedImageType());
-    return copyColoursInto (source, out) ? out : juce::Image();
+    const bool fits = spare.isValid() && spare.getReferenceCount() == 1 && spare.getFormat() == juce::Image::RGB
+                      && spare.getBounds() == chassis.getBounds();
+    if (! fits)
+        spare = {}; // its memory goes before the new frame's is taken
+    if (chassis.getFormat() == juce::Image::RGB)
+    {
+        if (! fits)
+            return chassis.createCopy();
+        const juce::Image::BitmapData from (chassis, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (spare, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < chassis.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) chassis.getWidth() * 3);
+        return spare;
+    }
+    auto frame = fits ? spare : juce::Image (juce::Image::RGB, chassis.getWidth(), chassis.getHeight(), false, MappedImageType());
+    if (copyOpaque (chassis, frame))
+        return frame;
+    return chassis.createCopy();
 }
 } // namespace
 
@@ -139,10 +157,9 @@ void Content::paint (juce::Graphics& g)
     {
         backgroundScale = s;
         // Painting the whole frame into a cleared image gives these pixels: the chassis, then the rest.
-        // An opaque chassis is kept without alpha, so the frame is too: the renderer then copies
-        // its pixels into the window rather than blending each one, the greater part of a
-        // repaint's cost.
-        background = chassisLayer (pw, ph, s).createCopy();
+        // An opaque chassis gives a frame without alpha: the renderer then copies its pixels into
+        // the window rather than blending each one, the greater part of a repaint's cost.
+        background = frameFrom (chassisLayer (pw, ph, s), std::exchange (spareFrame, {}));
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (s));
         paintFrameDetails (bg);
@@ -229,7 +246,11 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
             // chassis is opaque: it is painted straight into an image without alpha, three bytes
             // a pixel. The layer it replaces is painted over when nothing else holds it; a new
             // one is in pages of its own, as the frame and the transient full-size chassis below.
-            const auto format = t.backdrop.isOpaque() && t.backdropEdge.isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+            // At full size the pixels are written straight into an ARGB layer, and the frame is its
+            // opaque copy: converting the layer as well would cost a pass and fresh pages per change.
+            const bool writtenInPixels = scale >= 1.0f && width == ui.designWidth && height == 1000;
+            const auto format = t.backdrop.isOpaque() && t.backdropEdge.isOpaque() && ! writtenInPixels
+                                    ? juce::Image::RGB : juce::Image::ARGB;
             if (l.image.isValid() && l.image.getReferenceCount() == 1 && l.image.getFormat() == format
                 && l.image.getWidth() == width && l.image.getHeight() == height)
                 l.image.clear (l.image.getBounds());
@@ -250,18 +271,7 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
             }
             else if (width == ui.designWidth && height == 1000)
             {
-                // The pixels are written in ARGB; an opaque layer takes their colours.
-                if (format == juce::Image::ARGB)
-                {
-                    paintChassisPixels (l.image);
-                }
-                else
-                {
-                    juce::Image full (juce::Image::ARGB, width, height, true, MappedImageType());
-                    paintChassisPixels (full);
-                    if (! copyColoursInto (full, l.image))
-                        l.image = full;
-                }
+                paintChassisPixels (l.image);
             }
             else
             {
@@ -270,12 +280,17 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 paintChassis (g);
             }
             // Kept without its alpha channel when it has none to speak of.
-            if (format == juce::Image::ARGB)
-                if (auto opaque = opaqueCopy (l.image); opaque.isValid())
+            if (format == juce::Image::ARGB && ! writtenInPixels)
+                if (juce::Image opaque (juce::Image::RGB, width, height, false, MappedImageType()); copyOpaque (l.image, opaque))
                     l.image = opaque;
         }
     }
     return chassisLayers[0].image;
+}
+
+void Content::dropFrame()
+{
+    spareFrame = std::exchange (background, {});
 }
 
 void Content::paintFrame (juce::Graphics& g)
