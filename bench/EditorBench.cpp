@@ -462,40 +462,6 @@ void audioView (Rig& rig)
                  "(target < 4 ms); render from the cache afterwards: %s\n",
                  first, median (redraws), median (blits), cached ? "yes" : "NO");
     std::printf ("  of which the shared frame with the empty-idea message alone: median %.3f ms\n", median (frame));
-
-    // Another idea, changed in the piano roll: the editor's tick renders it ahead of need on the
-    // render's own thread, so the audio view's first picture of it only draws it.
-    std::vector<double> ahead, thread;
-    for (int i = 0; i < 8; ++i)
-    {
-        face.ui.mode = 0;
-        fillIdea (p, i % 2 == 0 ? 2 : 3, 8, 64 + i);
-        const auto t0 = Clock::now();
-        view.renderIfDue();
-        view.renderAhead.waitUntilIdle();
-        thread.push_back (millisSince (t0));
-        face.ui.mode = 1;
-        ahead.push_back (paintView (view, image));
-    }
-    std::printf ("  first paint of an idea rendered ahead: median %.3f ms, max %.3f ms (its render on its own thread: "
-                 "median %.1f ms)\n", median (ahead), *std::max_element (ahead.begin(), ahead.end()), median (thread));
-
-    // What asking for the render ahead costs the tick after a change, by the idea's size.
-    face.ui.mode = 0;
-    for (int count : { 64, 2000, 20000 })
-    {
-        std::vector<double> asks;
-        for (int i = 0; i < 5; ++i)
-        {
-            fillIdea (p, 2, 8, count + i);
-            const auto t0 = Clock::now();
-            view.renderIfDue();
-            asks.push_back (millisSince (t0));
-            view.renderAhead.waitUntilIdle();
-        }
-        std::printf ("  the tick after a change of a %d-note idea, asking for its render ahead: median %.3f ms\n", count,
-                     median (asks));
-    }
     face.ui.mode = 0;
 }
 
@@ -631,17 +597,6 @@ void largeSession (Rig& rig)
     std::printf ("large session (%.1f MiB, %d ideas of %d notes): %s, read %.0f ms, first face paint %.0f ms (target < 100 ms)\n",
                  (double) file.getSize() / (1024.0 * 1024.0), ideas, perIdea, loaded ? "loaded" : "NOT LOADED", read, firstPaint);
     dumpPicture (image, "large-session-face");
-    {
-        // The editor's tick after the load asks for the current idea's render ahead of need:
-        // what that costs the message thread (the render itself runs on its own thread).
-        t0 = Clock::now();
-        face.editorView.renderIfDue();
-        const double asked = millisSince (t0);
-        t0 = Clock::now();
-        face.editorView.renderAhead.waitUntilIdle();
-        std::printf ("large session, the tick after the load: %.1f ms on the message thread; the render ahead on its own "
-                     "thread %.0f ms\n", asked, millisSince (t0));
-    }
 
     auto& view = face.editorView;
     juce::Image viewImage (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
@@ -801,7 +756,7 @@ void pressToPaintedFace (Rig& rig)
     double worst = 0.0;
     for (const auto& c : cases)
     {
-        std::vector<double> times, deferred, background;
+        std::vector<double> times, deferred;
         for (int i = 0; i < 12; ++i)
         {
             if (c.x == 150 && c.y == 250)
@@ -815,13 +770,6 @@ void pressToPaintedFace (Rig& rig)
                     image = juce::Image (juce::Image::ARGB, face.getWidth(), 1000, true, juce::SoftwareImageType());
                 paintFace (face, image);            // the frame of this layout, as the window would have it
             }
-            // The window's timer has ticked since the last press, and the render it started
-            // ahead of need (on its own thread) has finished: a press at a human pace finds it so.
-            face.editorView.renderIfDue();
-            face.editorView.renderAhead.waitUntilIdle();
-            if (face.editorView.renderDue)
-                face.editorView.renderIfDue(); // a due render, picked up by the next tick (timed below)
-
             const auto t0 = Clock::now();
             const juce::Point<float> at = layoutSwitch
                 ? qlui::headerAdvancedBounds (face.ui.designWidth, face.ui.wide).getCentre()
@@ -842,14 +790,9 @@ void pressToPaintedFace (Rig& rig)
             if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
                 std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
 
-            // An audio render the press left to the timer, as the next tick makes it: started at
-            // the press on the render's own thread, timed here as the thread's work, then picked
-            // up with the face painted by a tick.
+            // An audio render the press left to the timer, as the next tick makes it.
             if (face.editorView.renderDue)
             {
-                const auto tb = Clock::now();
-                face.editorView.renderAhead.waitUntilIdle();
-                background.push_back (millisSince (tb));
                 const auto t1 = Clock::now();
                 if (face.editorView.renderIfDue())
                     paintFace (face, image);
@@ -864,9 +807,6 @@ void pressToPaintedFace (Rig& rig)
             std::sort (deferred.begin(), deferred.end());
             std::printf ("  then the next tick's audio render and face: median %.3f ms, max %.3f ms (%d of 12 presses)\n",
                          median (deferred), deferred.back(), (int) deferred.size());
-            std::sort (background.begin(), background.end());
-            std::printf ("  (its render on its own thread, finished after the press's face: median %.3f ms, max %.3f ms)\n",
-                         median (background), background.back());
         }
     }
     face.setWideLayout (true);

@@ -1,6 +1,5 @@
 #include "processor/QueldProcessor.h"
 #include "processor/AudioEdit.h"
-#include "processor/OfflineRenderJob.h"
 
 #include <cmath>
 
@@ -13,74 +12,47 @@ double renderTempo (double bpm)
 }
 }
 
-namespace ql
+juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql::Clip& clip, double sampleRate,
+                                                            double bpm, bool withEffects, bool applyEdit)
 {
-OfflineRenderJob offlineRenderJob (QueldProcessor& processor, int track, const Clip& clip, double sampleRate,
-                                   double bpm, bool withEffects, bool applyEdit)
-{
-    OfflineRenderJob job;
-    track = juce::jlimit (0, kNumTracks - 1, track);
+    track = juce::jlimit (0, ql::kNumTracks - 1, track);
     bpm = renderTempo (bpm);
-    const auto& t = processor.session.tracks[(size_t) track];
+    const auto& t = session.tracks[(size_t) track];
 
-    job.track = track;
-    job.sampleRate = sampleRate;
-    job.bpm = bpm;
-    job.samplesPerBeat = sampleRate * 60.0 / bpm;
-    job.loopSamples = (int) juce::jmax ((juce::int64) 64, (juce::int64) std::llround (job.samplesPerBeat * clip.bars * 4));
-    job.presetIndex = t.sound.ssrc != 0 ? 0 : t.sound.spre;
-    job.sample = processor.getCachedSample (t.sound);
-    job.attack = t.atk;
-    job.release = t.rel;
-    job.formant = applyEdit ? clip.edit.frm : 0.0f;
-    job.events = clipToEvents (processor.session, track, clip, bpm, applyEdit ? clip.edit.pit : 0);
-    job.withEffects = withEffects;
-    if (withEffects)
-    {
-        const float moodx = processor.parameters.getRawParameterValue ("moodx")->load();
-        job.settings = stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
-    }
-    job.applyEdit = applyEdit;
-    if (applyEdit)
-        job.edit = clip.edit;
-    return job;
-}
-
-juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::atomic<bool>* abandon)
-{
-    const double sampleRate = job.sampleRate;
-    const double bpm = job.bpm;
-    const double samplesPerBeat = job.samplesPerBeat;
-    const int L = job.loopSamples;
-    const int tail = (int) ((job.withEffects ? 3 : 2) * sampleRate);
+    const double samplesPerBeat = sampleRate * 60.0 / bpm;
+    const int L = (int) juce::jmax ((juce::int64) 64, (juce::int64) std::llround (samplesPerBeat * clip.bars * 4));
+    const int tail = (int) ((withEffects ? 3 : 2) * sampleRate);
     const int total = L + tail;
-    const bool withEffects = job.withEffects;
 
     juce::AudioBuffer<float> buffer (2, total);
     buffer.clear();
 
-    syn::Synth synth;
+    ql::syn::Synth synth;
     synth.prepare (sampleRate);
-    synth.setInstrument (job.track, job.presetIndex, job.sample);
-    synth.attack = job.attack;
-    synth.release = job.release;
-    synth.formant = job.formant;
+    const int presetIndex = t.sound.ssrc != 0 ? 0 : t.sound.spre;
+    synth.setInstrument (track, presetIndex, getCachedSample (t.sound));
+    synth.attack = t.atk;
+    synth.release = t.rel;
+    synth.formant = applyEdit ? clip.edit.frm : 0.0f;
+    const int transpose = applyEdit ? clip.edit.pit : 0;
 
-    const auto& events = job.events;
+    const auto events = ql::clipToEvents (session, track, clip, bpm, transpose);
 
     constexpr int kBlock = 256;
-    ChannelStrip strip;
-    TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
-    BusReverb renderReverb;
-    const StripSettings& settings = job.settings;
+    ql::ChannelStrip strip;
+    ql::TempoDelay renderDelay; // its own buses: the live ones belong to the audio thread
+    ql::BusReverb renderReverb;
+    ql::StripSettings settings;
     juce::AudioBuffer<float> sends;
     if (withEffects)
     {
         strip.prepare (sampleRate);
         renderDelay.prepare (sampleRate);
         renderReverb.setSampleRate (sampleRate);
-        renderReverb.setParameters (busReverbParameters());
+        renderReverb.setParameters (ql::busReverbParameters());
 
+        const float moodx = parameters.getRawParameterValue ("moodx")->load();
+        settings = ql::stripSettingsOf (t, std::pow (2.0f, (moodx - 0.5f) * 2.4f));
         // A fresh strip would ramp from unity to the fader over its first 30 ms.
         strip.startAt (settings);
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
@@ -92,8 +64,6 @@ juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::
 
     for (int off = 0; off < total; off += kBlock)
     {
-        if (abandon != nullptr && abandon->load (std::memory_order_relaxed))
-            return {};
         const int n = juce::jmin (kBlock, total - off);
         float* l = left + off;
         float* r = right + off;
@@ -163,85 +133,46 @@ juce::AudioBuffer<float> renderOffline (const OfflineRenderJob& job, const std::
     }
     buffer.setSize (2, L, true);
 
-    if (job.applyEdit)
-        applyAudioEdit (buffer, job.edit);
+    if (applyEdit)
+        ql::applyAudioEdit (buffer, clip.edit);
 
     return buffer;
 }
 
-namespace
+std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
 {
-juce::int64 jobFingerprint (const OfflineRenderJob& job)
-{
-    juce::String text;
-    const auto& e = job.edit;
-    text << job.track << "|" << job.presetIndex << "|" << juce::String::toHexString ((juce::pointer_sized_int) job.sample.get())
-         << "|" << job.attack << "|" << job.release << "|" << job.formant << "|" << hashEvents (job.events) << "|"
-         << (int) job.events.size() << "|" << job.sampleRate << "|" << job.bpm << "|" << job.loopSamples << "|"
-         << (job.withEffects ? 1 : 0) << (job.applyEdit ? 1 : 0) << "|" << (e.aon ? 1 : 0) << e.ta << e.tb
-         << (e.str ? 1 : 0) << (e.rev ? 1 : 0) << e.fi << e.fo << e.pit << e.frm << e.gdb << e.sl;
-    for (int k = 0; k < 16; ++k)
-        text << e.ord[k] << (e.reversed[k] ? "r" : ".");
-    return text.hashCode64();
-}
-}
+    if (track < 0 || track >= ql::kNumTracks || idea < 0 || idea >= ql::kNumIdeas)
+        return {};
 
-ClipRenderRequest clipRenderRequest (QueldProcessor& processor, int track, int idea, bool withKey)
-{
-    ClipRenderRequest request;
-    if (track < 0 || track >= kNumTracks || idea < 0 || idea >= kNumIdeas)
-        return request;
-
-    const auto& session = processor.session;
     const auto& clip = session.tracks[(size_t) track].clips[(size_t) idea];
     if (! clip.used)
-        return request;
-    request.track = track;
-    request.idea = idea;
+        return {};
 
-    const double bpm = (processor.hostTempoValid.load() && session.bpmAuto) ? processor.hostBpm.load() : session.bpm;
+    const double bpm = (hostTempoValid.load() && session.bpmAuto) ? hostBpm.load() : session.bpm;
 
-    Clip copy = clip;
-    copy.edit = ClipEdit();
+    ql::Clip copy = clip;
+    copy.edit = ql::ClipEdit();
     copy.edit.pit = clip.edit.pit;
     copy.edit.frm = clip.edit.frm;
 
     constexpr double rate = 22050.0;
-    request.lengthBeats = clip.bars * 4.0;
-    if (withKey)
-    {
-        request.key = juce::String (track) + ":" + juce::String (idea) + ":"
-                    + juce::String (processor.renderHash (track, copy, rate, bpm));
-        if (auto it = processor.clipRenderCache.find (request.key); it != processor.clipRenderCache.end())
-        {
-            request.cached = it->second;
-            return request;
-        }
-    }
-    request.job = offlineRenderJob (processor, track, copy, rate, bpm, false, true);
-    request.fingerprint = jobFingerprint (request.job);
-    return request;
-}
+    const auto key = juce::String (track) + ":" + juce::String (idea) + ":"
+                   + juce::String (renderHash (track, copy, rate, bpm));
 
-std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, const std::atomic<bool>* abandon)
-{
-    if (request.track < 0)
-        return {};
+    if (auto it = clipRenderCache.find (key); it != clipRenderCache.end())
+        return it->second;
 
-    auto render = std::make_shared<ClipRender>();
-    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderOffline (request.job, abandon));
-    if (abandon != nullptr && abandon->load())
-        return {};
-    render->sampleRate = request.job.sampleRate;
-    render->bpm = request.job.bpm;
-    render->lengthBeats = request.lengthBeats;
+    auto render = std::make_shared<ql::ClipRender>();
+    render->audio = std::make_shared<juce::AudioBuffer<float>> (renderClipOffline (track, copy, rate, bpm, false, true));
+    render->sampleRate = rate;
+    render->bpm = renderTempo (bpm);
+    render->lengthBeats = clip.bars * 4.0;
 
     const auto& audio = *render->audio;
     const int n = audio.getNumSamples();
     const float* l = audio.getReadPointer (0);
     const float* r = audio.getReadPointer (1);
     float largest = 0.0f;
-    render->peaks.reserve ((size_t) (n + 127) / 128);
     for (int start = 0; start < n; start += 128)
     {
         float peak = 0.0f;
@@ -253,32 +184,9 @@ std::shared_ptr<ClipRender> makeClipRender (const ClipRenderRequest& request, co
     const float scale = juce::jmax (1.0e-4f, largest);
     for (auto& p : render->peaks)
         p /= scale;
-    return render;
-}
 
-void keepClipRender (QueldProcessor& processor, const juce::String& key, const std::shared_ptr<ClipRender>& render)
-{
-    if (key.isEmpty() || render == nullptr)
-        return;
-    auto& cache = processor.clipRenderCache;
-    if (cache.size() > 16)
-        cache.clear();
-    cache[key] = render;
-}
-} // namespace ql
-
-juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql::Clip& clip, double sampleRate,
-                                                            double bpm, bool withEffects, bool applyEdit)
-{
-    return ql::renderOffline (ql::offlineRenderJob (*this, track, clip, sampleRate, bpm, withEffects, applyEdit));
-}
-
-std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int idea)
-{
-    auto request = ql::clipRenderRequest (*this, track, idea);
-    if (request.track < 0 || request.cached != nullptr)
-        return request.cached;
-    auto render = ql::makeClipRender (request);
-    ql::keepClipRender (*this, request.key, render);
+    if (clipRenderCache.size() > 16)
+        clipRenderCache.clear();
+    clipRenderCache[key] = render;
     return render;
 }

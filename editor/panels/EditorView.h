@@ -3,7 +3,6 @@
 #include "editor/face/UiContext.h"
 #include "editor/panels/MovingContour.h"
 #include "editor/panels/NoteSprites.h"
-#include "editor/panels/RenderAhead.h"
 #include "engine/Session.h"
 #include "processor/ClipRender.h"
 
@@ -210,22 +209,12 @@ public:
     IdeaRef shownRenderIdea { -1, -1 };
     std::pair<int, double> shownRenderStamp { -1, 0.0 }; // the change count and tempo it was made for
     bool renderDue = false;
-    // From the timer: after a change, starts the current idea's render on its own thread (in any
-    // mode, so the audio view finds it made when it is first shown), and shows a finished render
-    // a change left due; true when the picture changed with it. It never waits for a render.
+    // From the timer: makes the render a change left due; true when the picture changed with it.
     bool renderIfDue();
-    RenderAhead renderAhead;
-    IdeaRef aheadIdea { -1, -1 };
-    std::pair<int, double> aheadStamp { -1, 0.0 }; // the change count and tempo last asked for
     // --- end audio and mixer ---
 
 private:
     std::pair<int, double> renderStamp() const;
-    // Asks for the current idea's render on the thread when the idea or its stamp changed.
-    void renderAheadOfNeed();
-    // The idea's render for its first picture: cached, made ahead, joined while it is being
-    // made, or else made now.
-    std::shared_ptr<ql::ClipRender> renderForPicture (IdeaRef at);
 
     // The other two modes, reached from the shared painting and mouse code.
     void paintAudio (juce::Graphics&);

@@ -4,7 +4,6 @@
 
 #include "editor/face/DesktopSeams.h"
 #include "editor/look/Look.h"
-#include "processor/OfflineRenderJob.h"
 #include "processor/QueldProcessor.h"
 
 #include <algorithm>
@@ -222,11 +221,10 @@ void EditorView::paintAudio (juce::Graphics& g)
     if (sameIdea && stamp != shownRenderStamp)
     {
         renderDue = true;
-        renderAheadOfNeed();
     }
     else if (! sameIdea)
     {
-        shownRender = renderForPicture (at);
+        shownRender = p->getClipRender (at.track, at.idea);
         shownRenderIdea = at;
         shownRenderStamp = stamp;
         renderDue = false;
@@ -400,74 +398,19 @@ std::pair<int, double> EditorView::renderStamp() const
     return { p->changeCounter.load(), bpm };
 }
 
-void EditorView::renderAheadOfNeed()
-{
-    auto* p = ctx->processor;
-    const auto at = currentIdea (*p);
-    const auto stamp = renderStamp();
-    if (at.track == aheadIdea.track && at.idea == aheadIdea.idea && stamp == aheadStamp)
-        return;
-    aheadIdea = at;
-    aheadStamp = stamp;
-    // Without the cache key: for a long idea that costs the tick far more than the job does.
-    renderAhead.start (ql::clipRenderRequest (*p, at.track, at.idea, false));
-}
-
-std::shared_ptr<ql::ClipRender> EditorView::renderForPicture (IdeaRef at)
-{
-    auto* p = ctx->processor;
-    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
-    if (request.track < 0 || request.cached != nullptr)
-        return request.cached;
-
-    std::shared_ptr<ql::ClipRender> render;
-    if (auto made = renderAhead.takeFinished (at.track, at.idea); made.has_value() && made->request.fingerprint == request.fingerprint)
-        render = std::move (made->render);
-    else if (auto joined = renderAhead.joinIfRendering (request.fingerprint))
-        render = std::move (joined);
-    else
-        render = ql::makeClipRender (request);
-    ql::keepClipRender (*p, request.key, render);
-    return render;
-}
-
 bool EditorView::renderIfDue()
 {
-    renderAheadOfNeed();
     if (! renderDue)
         return false;
-    auto* p = ctx->processor;
-    const auto at = currentIdea (*p);
+    renderDue = false;
+    const auto at = currentIdea (*ctx->processor);
     if (ctx->mode != 1 || shownRenderIdea.track != at.track || shownRenderIdea.idea != at.idea)
-    {
-        renderDue = false;
         return false; // the next picture of the audio view asks for its own
-    }
 
-    // The latest render when it is made; until then a newer one of this idea the thread
-    // finished meanwhile, or the picture stays as it is.
     const auto stamp = renderStamp();
-    auto request = ql::clipRenderRequest (*p, at.track, at.idea);
-    auto render = request.cached;
-    bool latest = render != nullptr || request.track < 0;
-    if (auto made = renderAhead.takeFinished (at.track, at.idea))
-    {
-        if (render == nullptr)
-        {
-            render = std::move (made->render);
-            latest = made->request.fingerprint == request.fingerprint;
-            if (latest)
-                ql::keepClipRender (*p, request.key, render);
-        }
-    }
-    if (! latest)
-        renderAhead.start (std::move (request)); // unless it is underway already
-    if (latest)
-    {
-        renderDue = false;
-        shownRenderStamp = stamp;
-    }
-    if (render == nullptr || render == shownRender)
+    auto render = ctx->processor->getClipRender (at.track, at.idea);
+    shownRenderStamp = stamp;
+    if (render == shownRender)
         return false;
     shownRender = std::move (render);
     cacheKey = -1; // the picture again, with the new waveform

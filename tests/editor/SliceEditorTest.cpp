@@ -381,8 +381,7 @@ TEST_F (SliceEditorTest, AChangeShowsTheLastRenderUntilTheTimerMakesTheNewOne)
         EXPECT_TRUE (view->renderDue);
     }
 
-    // The latest state is rendered once, on the render's own thread; the tick after it shows it.
-    view->renderAhead.waitUntilIdle();
+    // The tick renders the latest state once and draws it.
     EXPECT_TRUE (view->renderIfDue());
     EXPECT_EQ (p->clipRenderCache.size(), renders + 1);
     qltest::paintComponent (*view, ui.theme.backdrop);
