@@ -2,11 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qlui
 {
-// What both ways of painting the melodic contour share with the drag's painter.
+// What both ways of painting the melodic contour share with the drag's painter (and, for the
+// distances, the audio view's envelope strokes).
 
 // The contour's three strokes, widest first: widths, and the opacities of their one colour.
 constexpr float contourWidths[3] = { 30.0f, 18.0f, 9.0f };
@@ -38,4 +40,29 @@ struct ContourLevels
     }
     float keep[3][256];
 };
+
+// Lowers the squared distances of the pixels [x0, x1) x [y0, y1) of a grid `width` wide (pixel
+// centres at +0.5) to the segment from a to a + d, and gives the largest left there.
+inline float lowerToSegmentDistance (std::vector<float>& d2, int width, int x0, int x1, int y0, int y1,
+                                     float ax, float ay, float dx, float dy)
+{
+    const float len2 = dx * dx + dy * dy;
+    const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
+    float most = 0.0f;
+    for (int y = y0; y < y1; ++y)
+    {
+        float* row = d2.data() + (size_t) y * (size_t) width;
+        const float py = (float) y + 0.5f - ay;
+        for (int x = x0; x < x1; ++x)
+        {
+            const float px = (float) x + 0.5f - ax;
+            const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
+            const float ex = px - t * dx, ey = py - t * dy;
+            const float d = std::min (row[x], ex * ex + ey * ey);
+            row[x] = d;
+            most = std::max (most, d);
+        }
+    }
+    return most;
+}
 } // namespace qlui

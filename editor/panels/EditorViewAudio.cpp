@@ -1,6 +1,7 @@
 // The audio slice editor: the idea's render as a waveform with its trim, fades and slices, and
 // the gestures that edit them. Every commit switches the idea to audio playback.
 #include "editor/panels/EditorView.h"
+#include "editor/panels/ContourPixels.h"
 
 #include "editor/face/DesktopSeams.h"
 #include "editor/look/Look.h"
@@ -68,24 +69,11 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
         const auto& to = outline[(i + 1) % n];
         const float ax = from.x * s - (float) bx0, ay = from.y * s - (float) by0;
         const float dx = to.x * s - (float) bx0 - ax, dy = to.y * s - (float) by0 - ay;
-        const float len2 = dx * dx + dy * dy;
-        const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
         const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach));
         const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
         const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
         const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
-        for (int y = cy0; y < cy1; ++y)
-        {
-            float* row = d2.data() + (size_t) y * (size_t) bw;
-            const float py = (float) y + 0.5f - ay;
-            for (int x = cx0; x < cx1; ++x)
-            {
-                const float px = (float) x + 0.5f - ax;
-                const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
-                const float ex = px - t * dx, ey = py - t * dy;
-                row[x] = std::min (row[x], ex * ex + ey * ey);
-            }
-        }
+        lowerToSegmentDistance (d2, bw, cx0, cx1, cy0, cy1, ax, ay, dx, dy);
     }
 
     // Each stroke's 8-bit coverage, blended over the others as a fill of that alpha is.

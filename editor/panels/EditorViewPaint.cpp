@@ -124,8 +124,6 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     {
         const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
         const float dx = centres[i + 1].x * s - (float) bx0 - ax, dy = centres[i + 1].y * s - (float) by0 - ay;
-        const float len2 = dx * dx + dy * dy;
-        const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
         const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - near));
         const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + near));
         const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - near));
@@ -142,21 +140,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
                 const int tileX1 = std::min (bw, tileX0 + tile), tileY1 = std::min (bh, tileY0 + tile);
                 const int xa = std::max (tileX0, cx0), xb = std::min (tileX1, cx1);
                 const int ya = std::max (tileY0, cy0), yb = std::min (tileY1, cy1);
-                float most = 0.0f;
-                for (int y = ya; y < yb; ++y)
-                {
-                    float* row = d2.data() + (size_t) y * (size_t) bw;
-                    const float py = (float) y + 0.5f - ay;
-                    for (int x = xa; x < xb; ++x)
-                    {
-                        const float px = (float) x + 0.5f - ax;
-                        const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
-                        const float ex = px - t * dx, ey = py - t * dy;
-                        const float d = std::min (row[x], ex * ex + ey * ey);
-                        row[x] = d;
-                        most = std::max (most, d);
-                    }
-                }
+                const float most = lowerToSegmentDistance (d2, bw, xa, xb, ya, yb, ax, ay, dx, dy);
                 const bool whole = xa == tileX0 && xb == tileX1 && ya == tileY0 && yb == tileY1;
                 done = whole && most <= solid2 ? 1 : 0;
             }
