@@ -69,9 +69,10 @@ juce::ImagePixelData::Ptr MappedImageType::create (juce::Image::PixelFormat form
     return *new MappedPixelData (format, width, height);
 }
 #else
-juce::ImagePixelData::Ptr MappedImageType::create (juce::Image::PixelFormat format, int width, int height, bool clearImage) const
+juce::ImagePixelData::Ptr MappedImageType::create (juce::Image::PixelFormat format, int width, int height, bool) const
 {
-    return juce::SoftwareImageType().create (format, width, height, clearImage);
+    // Cleared either way, as a fresh mapping is.
+    return juce::SoftwareImageType().create (format, width, height, true);
 }
 #endif
 

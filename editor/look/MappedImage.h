@@ -8,7 +8,8 @@ namespace qlui
 // image goes. The face's large pictures (a frame is megabytes) use it: from malloc, a freed
 // picture of that size raises glibc's threshold for mapping memory, after which pictures of
 // that size come from the heap, and the heap keeps their pages when they are freed. Elsewhere
-// than Linux the allocator already gives blocks this large back, and these are software images.
+// than Linux the allocator already gives blocks this large back, and these are software images
+// (cleared, as a fresh mapping is).
 class MappedImageType : public juce::ImageType
 {
 public:
