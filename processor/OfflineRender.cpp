@@ -1,6 +1,7 @@
 #include "processor/QueldProcessor.h"
 #include "processor/AudioEdit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -24,7 +25,10 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
     const int tail = (int) ((withEffects ? 3 : 2) * sampleRate);
     const int total = L + tail;
 
-    juce::AudioBuffer<float> buffer (2, total);
+    // The loop itself; each block is made in a small buffer of its own and laid into it, the
+    // sound past the loop end folded back onto its start as it comes, so the loop repeats
+    // seamlessly. The sums are the same, in the same order, as folding a rendered tail after.
+    juce::AudioBuffer<float> buffer (2, L);
     buffer.clear();
 
     ql::syn::Synth synth;
@@ -58,15 +62,17 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
         sends.setSize (6, kBlock); // reverb L/R, delay send L/R, delay out L/R
     }
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
+    juce::AudioBuffer<float> block (2, kBlock);
+    float* l = block.getWritePointer (0);
+    float* r = block.getWritePointer (1);
     size_t next = 0;
 
     for (int off = 0; off < total; off += kBlock)
     {
         const int n = juce::jmin (kBlock, total - off);
-        float* l = left + off;
-        float* r = right + off;
+        // Cleared through its pointers: the buffer's own clear() skips a buffer it thinks clear.
+        std::fill (l, l + kBlock, 0.0f);
+        std::fill (r, r + kBlock, 0.0f);
         int pos = 0;
 
         while (next < events.size())
@@ -122,16 +128,17 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
                 r[i] += 0.7f * revR[i];
             }
         }
-    }
 
-    // Fold the tail back onto the loop start so the loop repeats seamlessly.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float* d = buffer.getWritePointer (ch);
-        for (int i = 0; i < tail; ++i)
-            d[i % L] += d[L + i];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* from = block.getReadPointer (ch);
+            float* d = buffer.getWritePointer (ch);
+            const int inLoop = juce::jlimit (0, n, L - off);
+            std::copy (from, from + inLoop, d + off);
+            for (int i = inLoop; i < n; ++i)
+                d[(off + i - L) % L] += from[i];
+        }
     }
-    buffer.setSize (2, L, true);
 
     if (applyEdit)
         ql::applyAudioEdit (buffer, clip.edit);
@@ -173,10 +180,19 @@ std::shared_ptr<ql::ClipRender> QueldProcessor::getClipRender (int track, int id
     const float* l = audio.getReadPointer (0);
     const float* r = audio.getReadPointer (1);
     float largest = 0.0f;
+    render->peaks.reserve ((size_t) (n + 127) / 128);
     for (int start = 0; start < n; start += 128)
     {
-        float peak = 0.0f;
-        for (int i = start; i < juce::jmin (n, start + 128); ++i)
+        // Four running maxima, so the compiler can keep them in one vector; a maximum is the
+        // same in any order.
+        const int end = juce::jmin (n, start + 128);
+        float most[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        int i = start;
+        for (; i + 4 <= end; i += 4)
+            for (int k = 0; k < 4; ++k)
+                most[k] = juce::jmax (most[k], std::abs ((l[i + k] + r[i + k]) * 0.5f));
+        float peak = juce::jmax (juce::jmax (most[0], most[1]), juce::jmax (most[2], most[3]));
+        for (; i < end; ++i)
             peak = juce::jmax (peak, std::abs ((l[i] + r[i]) * 0.5f));
         render->peaks.push_back (peak);
         largest = juce::jmax (largest, peak);
