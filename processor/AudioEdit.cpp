@@ -52,6 +52,15 @@ void applyAudioEdit (juce::AudioBuffer<float>& loop, const ClipEdit& edit)
     const int placedLength = edit.str ? n : O;
     const float gain = gdb > -100.0f ? std::pow (10.0f, gdb / 20.0f) : 0.0f;
 
+    // An edit that changes nothing (the editor's own renders, most ideas) leaves every sample as
+    // it is: each step below would copy it or multiply it by one.
+    bool inPlace = covers && ! changed && ! edit.rev && ! edit.str && (int) ((float) n * fi) == 0
+                   && (int) ((float) n * fo) == 0 && gain == 1.0f;
+    for (int j = 0; j < P && inPlace; ++j)
+        inPlace = juce::jlimit (0, P - 1, edit.ord[j]) == j && ! edit.reversed[j];
+    if (inPlace)
+        return;
+
     std::vector<float> region ((size_t) O);
     std::vector<float> placed ((size_t) n);
 

@@ -33,6 +33,32 @@ TEST (AudioEdit, DefaultsAreBitExactIdentity)
         ASSERT_EQ (std::memcmp (src.getReadPointer (c), out.getReadPointer (c), sizeof (float) * kN), 0);
 }
 
+// Edits one step away from the defaults each change the audio, including a slice order kept from
+// an earlier slicing while the slice count is back at one (its two halves are still swapped).
+TEST (AudioEdit, EveryEditOneStepFromTheDefaultsChangesTheAudio)
+{
+    const auto src = source();
+    const std::function<void (ql::ClipEdit&)> edits[] = {
+        [] (ql::ClipEdit& e) { e.sl = 0; e.ord[0] = 1; e.ord[1] = 0; },
+        [] (ql::ClipEdit& e) { e.sl = 1; e.reversed[1] = true; },
+        [] (ql::ClipEdit& e) { e.rev = true; },
+        [] (ql::ClipEdit& e) { e.str = true; e.tb = 0.5f; },
+        [] (ql::ClipEdit& e) { e.ta = 0.01f; },
+        [] (ql::ClipEdit& e) { e.fi = 0.01f; },
+        [] (ql::ClipEdit& e) { e.fo = 0.01f; },
+        [] (ql::ClipEdit& e) { e.gdb = -0.5f; },
+    };
+    for (size_t k = 0; k < std::size (edits); ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto out = edited (edits[k]);
+        bool differs = false;
+        for (int c = 0; c < 2; ++c)
+            differs = differs || std::memcmp (src.getReadPointer (c), out.getReadPointer (c), sizeof (float) * kN) != 0;
+        EXPECT_TRUE (differs);
+    }
+}
+
 TEST (AudioEdit, SwappedSlicesMoveAudioWithShortFades)
 {
     const auto src = source();
