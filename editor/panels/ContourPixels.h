@@ -14,8 +14,12 @@ namespace qlui
 constexpr float contourWidths[3] = { 30.0f, 18.0f, 9.0f };
 constexpr float contourOpacities[3] = { 1.1f * 0.06f, 1.1f * 0.08f, 1.1f * 0.10f };
 
-// The pixels (at pixel scale s) that a stroke reaching this far from the line through the
-// centres can touch, within the clip.
+// The pixels (at pixel scale s) that a stroke reaching this far (in pixels) from the line through
+// these points can touch, within a clip given in pixels.
+juce::Rectangle<int> pixelBoxAround (const std::vector<juce::Point<float>>& points, juce::Rectangle<int> pixelClip,
+                                     float s, float reach);
+
+// The same within a clip given in the view's units.
 juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
                                       float s, float reach);
 

@@ -40,23 +40,11 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
 {
     if (outline.size() < 2)
         return;
-    const auto clip = mask.getBounds().toFloat() / s;
     constexpr float halfWidths[3] = { 10.5f, 7.0f, 3.5f };
     const float reach = halfWidths[0] * s + 0.5f; // no stroke covers a pixel centre farther out
 
-    float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-    for (const auto& p : outline)
-    {
-        x0 = std::min (x0, p.x);
-        x1 = std::max (x1, p.x);
-        y0 = std::min (y0, p.y);
-        y1 = std::max (y1, p.y);
-    }
-    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor (clip.getX() * s));
-    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor (clip.getY() * s));
-    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil (clip.getRight() * s));
-    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil (clip.getBottom() * s));
-    const int bw = bx1 - bx0, bh = by1 - by0;
+    const auto box = pixelBoxAround (outline, mask.getBounds(), s, reach);
+    const int bx0 = box.getX(), by0 = box.getY(), bw = box.getWidth(), bh = box.getHeight();
     if (bw <= 0 || bh <= 0)
         return;
 

@@ -16,22 +16,30 @@
 
 namespace qlui
 {
-juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
-                                      float s, float reach)
+juce::Rectangle<int> pixelBoxAround (const std::vector<juce::Point<float>>& points, juce::Rectangle<int> pixelClip,
+                                     float s, float reach)
 {
     float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-    for (const auto& c : centres)
+    for (const auto& c : points)
     {
         x0 = std::min (x0, c.x);
         x1 = std::max (x1, c.x);
         y0 = std::min (y0, c.y);
         y1 = std::max (y1, c.y);
     }
-    const int bx0 = std::max ((int) std::floor (x0 * s - reach), (int) std::floor ((float) clip.getX() * s));
-    const int by0 = std::max ((int) std::floor (y0 * s - reach), (int) std::floor ((float) clip.getY() * s));
-    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), (int) std::ceil ((float) clip.getRight() * s));
-    const int by1 = std::min ((int) std::ceil (y1 * s + reach), (int) std::ceil ((float) clip.getBottom() * s));
+    const int bx0 = std::max ((int) std::floor (x0 * s - reach), pixelClip.getX());
+    const int by0 = std::max ((int) std::floor (y0 * s - reach), pixelClip.getY());
+    const int bx1 = std::min ((int) std::ceil (x1 * s + reach), pixelClip.getRight());
+    const int by1 = std::min ((int) std::ceil (y1 * s + reach), pixelClip.getBottom());
     return { bx0, by0, std::max (0, bx1 - bx0), std::max (0, by1 - by0) };
+}
+
+juce::Rectangle<int> contourPixelBox (const std::vector<juce::Point<float>>& centres, juce::Rectangle<int> clip,
+                                      float s, float reach)
+{
+    const int px0 = (int) std::floor ((float) clip.getX() * s), py0 = (int) std::floor ((float) clip.getY() * s);
+    const int px1 = (int) std::ceil ((float) clip.getRight() * s), py1 = (int) std::ceil ((float) clip.getBottom() * s);
+    return pixelBoxAround (centres, { px0, py0, px1 - px0, py1 - py0 }, s, reach);
 }
 
 juce::Image contourGradient (const juce::ColourGradient& grad, juce::Rectangle<int> box, float s, bool across)
