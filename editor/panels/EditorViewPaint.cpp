@@ -269,11 +269,7 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
         const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::readOnly);
-        // Each stroke's share of what shows through, by its coverage.
-        float keep[3][256];
-        for (int pass = 0; pass < 3; ++pass)
-            for (int c = 0; c < 256; ++c)
-                keep[pass][c] = 1.0f - contourOpacities[pass] * (float) c / 255.0f;
+        static const ContourLevels levels;
         for (int y = 0; y < bh; ++y)
         {
             const auto* a = m0.getLinePointer (y);
@@ -289,9 +285,8 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
                     out[x].setARGB (0, 0, 0, 0);
                     continue;
                 }
-                const float clear = keep[0][a[x]] * keep[1][b[x]] * keep[2][c[x]];
                 auto pixel = from[x];
-                pixel.multiplyAlpha (((int) ((1.0f - clear) * 255.0f + 0.5f) * 255) >> 8);
+                pixel.multiplyAlpha (levels (a[x], b[x], c[x]));
                 out[x] = pixel;
             }
         }

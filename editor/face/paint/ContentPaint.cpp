@@ -269,7 +269,7 @@ const juce::Image& Content::chassisLayer (int width, int height, float scale)
                 paintChassisPixels (full);
                 scaleDownInto (full, l.image);
             }
-            else if (width == ui.designWidth && height == 1000)
+            else if (writtenInPixels)
             {
                 paintChassisPixels (l.image);
             }
