@@ -9,8 +9,7 @@ namespace ql
 void TempoDelay::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    // Long enough for the longest echo, at 40 bpm, with the sample it is read from to spare.
-    const auto length = newSampleRate > 0.0 ? (size_t) (std::uint64_t) (45.0 / 40.0 * newSampleRate) + 2 : 0;
+    const auto length = (size_t) (std::uint64_t) (2.5 * newSampleRate);
     lineLeft.assign (length, 0.0f);
     lineRight.assign (length, 0.0f);
     position = 0;
@@ -28,7 +27,7 @@ void TempoDelay::reset()
 int TempoDelay::delaySamples (double bpm) const
 {
     const int length = (int) lineLeft.size();
-    // Clamped before the conversion: the line holds the longest echo and no more.
+    // Clamped before the conversion: the line is at most 2.5 s long.
     const double seconds = 45.0 / clampOr (bpm, 40.0, 1.0e6, 120.0);
     const double d = std::min (seconds * sampleRate, (double) length);
     return std::clamp ((int) d, 1, std::max (1, length - 1));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 namespace ql
@@ -22,8 +21,6 @@ public:
 
     // Silences both lines and the damping filters.
     void reset();
-
-    std::size_t lineLength() const { return lineLeft.size(); }
 
 private:
     double sampleRate = 48000.0;
