@@ -1,5 +1,6 @@
 // The instrument's window: construction, size rules, the window-size file and the tick.
 #include "tests/TestSupport.h"
+#include "tests/editor/FaceTestSupport.h"
 #include "editor/QueldEditor.h"
 #include "editor/look/Look.h"
 #include "editor/WindowLimits.h"
@@ -8,16 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-juce::Image paintWhole (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-    return image;
-}
-} // namespace
+using qltest::paintWhole;
 
 TEST (EditorWindow, OpensWithTheFaceAndPaints)
 {
