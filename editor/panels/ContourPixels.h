@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define QUELD_CONTOUR_SSE2 1
+#else
+ #define QUELD_CONTOUR_SSE2 1
+#endif
+
 namespace qlui
 {
 // What both ways of painting the melodic contour share with the drag's painter (and, for the
@@ -46,18 +53,41 @@ struct ContourLevels
 };
 
 // Lowers the squared distances of the pixels [x0, x1) x [y0, y1) of a grid `width` wide (pixel
-// centres at +0.5) to the segment from a to a + d, and gives the largest left there.
+// centres at +0.5) to the segment from a to a + d, and gives the largest left there. Four pixels
+// at a time where SSE2 is there: the same operations in the same order, so the same bits.
 inline float lowerToSegmentDistance (std::vector<float>& d2, int width, int x0, int x1, int y0, int y1,
                                      float ax, float ay, float dx, float dy)
 {
     const float len2 = dx * dx + dy * dy;
     const float inv = len2 > 0.0f ? 1.0f / len2 : 0.0f;
     float most = 0.0f;
+#if QUELD_CONTOUR_SSE2
+    const __m128 vdx = _mm_set1_ps (dx), vdy = _mm_set1_ps (dy), vinv = _mm_set1_ps (inv), vax = _mm_set1_ps (ax);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    const __m128 centres = _mm_set_ps (3.5f, 2.5f, 1.5f, 0.5f);
+    __m128 vmost = zero;
+#endif
     for (int y = y0; y < y1; ++y)
     {
         float* row = d2.data() + (size_t) y * (size_t) width;
         const float py = (float) y + 0.5f - ay;
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+#if QUELD_CONTOUR_SSE2
+        const __m128 vpy = _mm_set1_ps (py), pyDy = _mm_mul_ps (vpy, vdy);
+        for (; x + 4 <= x1; x += 4)
+        {
+            // std::min (a, b) is b < a ? b : a, and _mm_min_ps (b, a) is exactly that (max alike).
+            const __m128 px = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) x), centres), vax);
+            const __m128 along = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (px, vdx), pyDy), vinv);
+            const __m128 t = _mm_min_ps (_mm_max_ps (along, zero), one);
+            const __m128 ex = _mm_sub_ps (px, _mm_mul_ps (t, vdx)), ey = _mm_sub_ps (vpy, _mm_mul_ps (t, vdy));
+            const __m128 e = _mm_add_ps (_mm_mul_ps (ex, ex), _mm_mul_ps (ey, ey));
+            const __m128 d = _mm_min_ps (e, _mm_loadu_ps (row + x));
+            _mm_storeu_ps (row + x, d);
+            vmost = _mm_max_ps (d, vmost);
+        }
+#endif
+        for (; x < x1; ++x)
         {
             const float px = (float) x + 0.5f - ax;
             const float t = std::min (1.0f, std::max (0.0f, (px * dx + py * dy) * inv));
@@ -67,6 +97,12 @@ inline float lowerToSegmentDistance (std::vector<float>& d2, int width, int x0, 
             most = std::max (most, d);
         }
     }
+#if QUELD_CONTOUR_SSE2
+    float lanes[4];
+    _mm_storeu_ps (lanes, vmost);
+    for (float m : lanes)
+        most = std::max (most, m);
+#endif
     return most;
 }
 } // namespace qlui

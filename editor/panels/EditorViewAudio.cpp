@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qlui
 {
@@ -85,11 +86,42 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
     // Written straight into the mask, which is clear under them: the first blend is a copy.
     const float far2 = reach * reach;
     const juce::Image::BitmapData data (mask, bx0, by0, bw, bh, juce::Image::BitmapData::readWrite);
+#if QUELD_CONTOUR_SSE2
+    // Four pixels at a time, by the same steps as levelAt: the float steps as they are, the
+    // 8-bit blends in 32-bit lanes whose products fit in 16 bits.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), full = _mm_set1_ps (255.0f), half = _mm_set1_ps (0.5f);
+    const __m128 vfar2 = _mm_set1_ps (far2), vsolid2 = _mm_set1_ps (solid2);
+    const __m128i alphas = _mm_set1_epi32 (alpha), ones = _mm_set1_epi32 (1), all = _mm_set1_epi32 (256);
+    const __m128i solids = _mm_set1_epi32 (solidLevel);
+#endif
     for (int y = 0; y < bh; ++y)
     {
         const float* row = d2.data() + (size_t) y * (size_t) bw;
         auto* out = data.getLinePointer (y);
-        for (int x = 0; x < bw; ++x)
+        int x = 0;
+#if QUELD_CONTOUR_SSE2
+        for (; data.pixelStride == 1 && x + 4 <= bw; x += 4)
+        {
+            const __m128 v = _mm_loadu_ps (row + x);
+            const __m128 d = _mm_sqrt_ps (v);
+            __m128i level = _mm_setzero_si128();
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                const __m128 c = _mm_min_ps (_mm_max_ps (_mm_sub_ps (_mm_set1_ps (edges[pass]), d), zero), one);
+                const __m128i cover = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (c, full), half));
+                const __m128i src = _mm_srli_epi32 (_mm_mullo_epi16 (alphas, _mm_add_epi32 (cover, ones)), 8);
+                level = _mm_add_epi32 (src, _mm_srli_epi32 (_mm_mullo_epi16 (level, _mm_sub_epi32 (all, src)), 8));
+            }
+            const __m128i far = _mm_castps_si128 (_mm_cmpge_ps (v, vfar2));
+            const __m128i solidHere = _mm_castps_si128 (_mm_cmple_ps (v, vsolid2));
+            level = _mm_or_si128 (_mm_and_si128 (solidHere, solids), _mm_andnot_si128 (solidHere, level));
+            level = _mm_andnot_si128 (far, level);
+            const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (level, level), level);
+            const int four = _mm_cvtsi128_si32 (bytes);
+            std::memcpy (out + x, &four, 4);
+        }
+#endif
+        for (; x < bw; ++x)
             out[x * data.pixelStride] = (juce::uint8) (row[x] >= far2 ? 0 : row[x] <= solid2 ? solidLevel
                                                                                                : levelAt (std::sqrt (row[x])));
     }
@@ -249,15 +281,34 @@ void EditorView::paintAudio (juce::Graphics& g)
             const auto* a = wide.getLinePointer (y);
             const auto* b = tight.getLinePointer (y);
             const auto* c = reinterpret_cast<const juce::PixelARGB*> (bars.getLinePointer (y));
-            for (int x = 0; x < iw; ++x)
+            for (int x = 0; x < iw;)
             {
-                auto& pixel = to[x];
-                if (const auto m = a[x * wide.pixelStride]; m != 0)
-                    pixel.blend (second, m);
-                if (const auto m = b[x * tight.pixelStride]; m != 0)
-                    pixel.blend (first, m);
-                if (c[x].getAlpha() != 0)
-                    pixel.blend (c[x]);
+                const int end = std::min (iw, x + 16);
+#if QUELD_CONTOUR_SSE2
+                // Most of the picture is clear in all three: sixteen such pixels are left as they are.
+                if (end == x + 16 && wide.pixelStride == 1 && tight.pixelStride == 1)
+                {
+                    const auto bytes = [] (const void* from) { return _mm_loadu_si128 (static_cast<const __m128i*> (from)); };
+                    __m128i any = _mm_or_si128 (bytes (a + x), bytes (b + x));
+                    for (int k = 0; k < 16; k += 4)
+                        any = _mm_or_si128 (any, bytes (c + x + k));
+                    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (any, _mm_setzero_si128())) == 0xffff)
+                    {
+                        x = end;
+                        continue;
+                    }
+                }
+#endif
+                for (; x < end; ++x)
+                {
+                    auto& pixel = to[x];
+                    if (const auto m = a[x * wide.pixelStride]; m != 0)
+                        pixel.blend (second, m);
+                    if (const auto m = b[x * tight.pixelStride]; m != 0)
+                        pixel.blend (first, m);
+                    if (c[x].getAlpha() != 0)
+                        pixel.blend (c[x]);
+                }
             }
         }
         waveformKey = key;
