@@ -790,13 +790,19 @@ void pressToPaintedFace (Rig& rig)
             if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
                 std::printf ("  %s #%d: %.3f ms (press and release %.3f ms)\n", c.name, i, times.back(), handled);
 
-            // An audio render the press left to the timer, as the next tick makes it.
+            // An audio render the press left to the timer, as the next tick makes it, and the
+            // repaint that tick asks for: the editor view alone, as the window paints it.
             if (face.editorView.renderDue)
             {
                 const auto t1 = Clock::now();
                 if (face.editorView.renderIfDue())
-                    paintFace (face, image);
+                {
+                    const juce::RectangleList<int> area (face.editorView.getBounds());
+                    paintFace (face, image, &area);
+                }
                 deferred.push_back (millisSince (t1));
+                if (std::getenv ("QUELD_BENCH_VERBOSE") != nullptr)
+                    std::printf ("    then the next tick: %.3f ms\n", deferred.back());
             }
         }
         std::sort (times.begin(), times.end());
@@ -805,7 +811,7 @@ void pressToPaintedFace (Rig& rig)
         if (! deferred.empty())
         {
             std::sort (deferred.begin(), deferred.end());
-            std::printf ("  then the next tick's audio render and face: median %.3f ms, max %.3f ms (%d of 12 presses)\n",
+            std::printf ("  then the next tick's audio render and the editor view repainted: median %.3f ms, max %.3f ms (%d of 12 presses)\n",
                          median (deferred), deferred.back(), (int) deferred.size());
         }
     }

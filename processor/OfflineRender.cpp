@@ -28,8 +28,8 @@ juce::AudioBuffer<float> QueldProcessor::renderClipOffline (int track, const ql:
     // The loop itself; each block is made in a small buffer of its own and laid into it, the
     // sound past the loop end folded back onto its start as it comes, so the loop repeats
     // seamlessly. The sums are the same, in the same order, as folding a rendered tail after.
+    // Not cleared: every sample of the loop is copied in before any of the tail is added to it.
     juce::AudioBuffer<float> buffer (2, L);
-    buffer.clear();
 
     ql::syn::Synth synth;
     synth.prepare (sampleRate);

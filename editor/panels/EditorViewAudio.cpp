@@ -20,6 +20,21 @@ juce::Colour alphaOf (juce::Colour c, float a)
     return c.withAlpha ((juce::uint8) std::lround (juce::jlimit (0.0f, 1.0f, a) * 255.0f));
 }
 
+// A clear picture of this size, in the one already there when it fits: a new one's pages are
+// first touched while it is painted, which costs more than clearing warm ones.
+void clearedImage (juce::Image& image, juce::Image::PixelFormat format, int w, int h)
+{
+    if (image.isValid() && image.getFormat() == format && image.getWidth() == w && image.getHeight() == h
+        && image.getReferenceCount() == 1)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            std::memset (data.getLinePointer (y), 0, (size_t) (w * data.pixelStride));
+        return;
+    }
+    image = juce::Image (format, w, h, true);
+}
+
 int sliceCount (const ql::ClipEdit& e)
 {
     return juce::jlimit (1, 16, e.sl);
@@ -257,7 +272,7 @@ void EditorView::paintAudio (juce::Graphics& g)
     {
         for (int layer = 0; layer < 3; ++layer)
         {
-            waveformLayers[layer] = juce::Image (layer < 2 ? juce::Image::SingleChannel : juce::Image::ARGB, iw, ih, true);
+            clearedImage (waveformLayers[layer], layer < 2 ? juce::Image::SingleChannel : juce::Image::ARGB, iw, ih);
             paintWaveformLayer (waveformLayers[layer], scale, peaks, layer);
         }
         waveformRender = render;
@@ -268,7 +283,7 @@ void EditorView::paintAudio (juce::Graphics& g)
     {
         // Each envelope layer in its accent, then the bars, pixel for pixel: blended here as a
         // fill through each layer's coverage would blend them, without building that clip.
-        waveformCache = juce::Image (juce::Image::ARGB, iw, ih, true);
+        clearedImage (waveformCache, juce::Image::ARGB, iw, ih);
         const juce::Image::BitmapData out (waveformCache, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData wide (waveformLayers[0], juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData tight (waveformLayers[1], juce::Image::BitmapData::readOnly);
