@@ -141,6 +141,97 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
                                                                                                : levelAt (std::sqrt (row[x])));
     }
 }
+
+#if QUELD_CONTOUR_SSE2
+// Pixel blends on two pixels widened to 16-bit lanes, by JUCE's own steps: each channel of the
+// source scaled by an 8-bit amount as (c * m) >> 8, then d = min (255, s + ((d * (256 - s.alpha)) >> 8)).
+// Every product fits in 16 bits. A zero amount, or a clear source, leaves d as it was.
+inline __m128i alphaOfEach (__m128i v)
+{
+    return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+}
+
+inline __m128i blendOnto (__m128i d, __m128i src)
+{
+    const __m128i keep = _mm_sub_epi16 (_mm_set1_epi16 (256), alphaOfEach (src));
+    return _mm_min_epi16 (_mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (d, keep), 8)), _mm_set1_epi16 (255));
+}
+#endif
+
+// The waveform's picture from its layers: each envelope layer in its accent through its coverage,
+// then the bars, pixel for pixel, as a fill through each layer's coverage would blend them.
+void tintWaveform (juce::Image& picture, const juce::Image (&layers)[3], juce::PixelARGB second, juce::PixelARGB first)
+{
+    const juce::Image::BitmapData out (picture, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData wide (layers[0], juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData tight (layers[1], juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData bars (layers[2], juce::Image::BitmapData::readOnly);
+    const int iw = picture.getWidth();
+#if QUELD_CONTOUR_SSE2
+    const bool packed = wide.pixelStride == 1 && tight.pixelStride == 1 && bars.pixelStride == 4 && out.pixelStride == 4;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i secondLanes = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) second.getNativeARGB()), zero);
+    const __m128i firstLanes = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) first.getNativeARGB()), zero);
+    const auto bytes = [] (const void* from) { return _mm_loadu_si128 (static_cast<const __m128i*> (from)); };
+    // The amounts of four pixels, each spread over its pixel's four lanes: pixels 0-1, then 2-3.
+    const auto amounts = [zero] (const juce::uint8* m, __m128i& low, __m128i& high)
+    {
+        int four;
+        std::memcpy (&four, m, 4);
+        const __m128i twice = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (four), zero),
+                                                  _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (four), zero));
+        low = _mm_unpacklo_epi32 (twice, twice);
+        high = _mm_unpackhi_epi32 (twice, twice);
+    };
+    const auto scaled = [] (__m128i lanes, __m128i amount) { return _mm_srli_epi16 (_mm_mullo_epi16 (lanes, amount), 8); };
+    const auto shown = [zero] (__m128i src) { return _mm_andnot_si128 (_mm_cmpeq_epi16 (alphaOfEach (src), zero), src); };
+#endif
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        const auto* a = wide.getLinePointer (y);
+        const auto* b = tight.getLinePointer (y);
+        const auto* c = reinterpret_cast<const juce::PixelARGB*> (bars.getLinePointer (y));
+        int x = 0;
+#if QUELD_CONTOUR_SSE2
+        for (; packed && x + 16 <= iw; x += 16)
+        {
+            // Most of the picture is clear in all three: sixteen such pixels are left as they are.
+            __m128i any = _mm_or_si128 (bytes (a + x), bytes (b + x));
+            for (int k = 0; k < 16; k += 4)
+                any = _mm_or_si128 (any, bytes (c + x + k));
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (any, zero)) == 0xffff)
+                continue;
+
+            for (int k = x; k < x + 16; k += 4)
+            {
+                __m128i wideLow, wideHigh, tightLow, tightHigh;
+                amounts (a + k, wideLow, wideHigh);
+                amounts (b + k, tightLow, tightHigh);
+                const __m128i now = bytes (to + k), bar = bytes (c + k);
+                __m128i low = _mm_unpacklo_epi8 (now, zero), high = _mm_unpackhi_epi8 (now, zero);
+                low = blendOnto (low, scaled (secondLanes, wideLow));
+                high = blendOnto (high, scaled (secondLanes, wideHigh));
+                low = blendOnto (low, scaled (firstLanes, tightLow));
+                high = blendOnto (high, scaled (firstLanes, tightHigh));
+                low = blendOnto (low, shown (_mm_unpacklo_epi8 (bar, zero)));
+                high = blendOnto (high, shown (_mm_unpackhi_epi8 (bar, zero)));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + k), _mm_packus_epi16 (low, high));
+            }
+        }
+#endif
+        for (; x < iw; ++x)
+        {
+            auto& pixel = to[x];
+            if (const auto m = a[x * wide.pixelStride]; m != 0)
+                pixel.blend (second, m);
+            if (const auto m = b[x * tight.pixelStride]; m != 0)
+                pixel.blend (first, m);
+            if (c[x].getAlpha() != 0)
+                pixel.blend (c[x]);
+        }
+    }
+}
 } // namespace
 
 std::function<void (ql::Session&)> EditorView::setClipAudioEdit (int track, int idea, ql::ClipEdit edit)
@@ -284,48 +375,8 @@ void EditorView::paintAudio (juce::Graphics& g)
         // Each envelope layer in its accent, then the bars, pixel for pixel: blended here as a
         // fill through each layer's coverage would blend them, without building that clip.
         clearedImage (waveformCache, juce::Image::ARGB, iw, ih);
-        const juce::Image::BitmapData out (waveformCache, juce::Image::BitmapData::readWrite);
-        const juce::Image::BitmapData wide (waveformLayers[0], juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData tight (waveformLayers[1], juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData bars (waveformLayers[2], juce::Image::BitmapData::readOnly);
-        const auto second = theme.accent2.withAlpha ((juce::uint8) 255).getPixelARGB();
-        const auto first = theme.accent1.withAlpha ((juce::uint8) 255).getPixelARGB();
-        for (int y = 0; y < ih; ++y)
-        {
-            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
-            const auto* a = wide.getLinePointer (y);
-            const auto* b = tight.getLinePointer (y);
-            const auto* c = reinterpret_cast<const juce::PixelARGB*> (bars.getLinePointer (y));
-            for (int x = 0; x < iw;)
-            {
-                const int end = std::min (iw, x + 16);
-#if QUELD_CONTOUR_SSE2
-                // Most of the picture is clear in all three: sixteen such pixels are left as they are.
-                if (end == x + 16 && wide.pixelStride == 1 && tight.pixelStride == 1)
-                {
-                    const auto bytes = [] (const void* from) { return _mm_loadu_si128 (static_cast<const __m128i*> (from)); };
-                    __m128i any = _mm_or_si128 (bytes (a + x), bytes (b + x));
-                    for (int k = 0; k < 16; k += 4)
-                        any = _mm_or_si128 (any, bytes (c + x + k));
-                    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (any, _mm_setzero_si128())) == 0xffff)
-                    {
-                        x = end;
-                        continue;
-                    }
-                }
-#endif
-                for (; x < end; ++x)
-                {
-                    auto& pixel = to[x];
-                    if (const auto m = a[x * wide.pixelStride]; m != 0)
-                        pixel.blend (second, m);
-                    if (const auto m = b[x * tight.pixelStride]; m != 0)
-                        pixel.blend (first, m);
-                    if (c[x].getAlpha() != 0)
-                        pixel.blend (c[x]);
-                }
-            }
-        }
+        tintWaveform (waveformCache, waveformLayers, theme.accent2.withAlpha ((juce::uint8) 255).getPixelARGB(),
+                      theme.accent1.withAlpha ((juce::uint8) 255).getPixelARGB());
         waveformKey = key;
     }
     g.drawImage (waveformCache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
