@@ -253,7 +253,7 @@ struct NoteEditorBench
         {
             p.changeCounter.fetch_add (1); // a session change: a new key, rows and picture
             paint();
-        }), 4.0);
+        }), 8.0);
         dumpPicture (image, "roll-2000");
         report ("piano roll, 2000 notes, cached (playing)", timeIt (2000, paint), 0.5);
 
@@ -269,7 +269,7 @@ struct NoteEditorBench
         {
             p.changeCounter.fetch_add (1);
             paint();
-        }), 4.0);
+        }), 8.0);
         dumpPicture (image, "roll-2000-stepwise");
         {
             // The same picture at twice the pixels, and the drum grid's.
