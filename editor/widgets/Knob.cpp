@@ -91,41 +91,22 @@ void Knob::paint (juce::Graphics& g)
     const float R = S / 2.0f - 4.0f;
     const float T = S > 50.0f ? 3.4f : 3.0f;
     const juce::PathStrokeType stroke (T, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const float m = R * 0.74f;
-
-    // The strokes as Graphics::strokePath builds them at this pixel density.
-    const float density = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (strokes.width != W || strokes.height != S || strokes.density != density)
-    {
-        strokes.width = W;
-        strokes.height = S;
-        strokes.density = density;
-        strokes.value = -1.0f;
-        juce::Path track, rim;
-        track.addCentredArc (cx, cy, R, R, 0.0f, 0.7853982f, 5.4977875f, true);
-        stroke.createStrokedPath (strokes.track, track, {}, density);
-        rim.addCentredArc (cx, cy, m - 0.5f, m - 0.5f, 0.0f, -1.2f, 1.2f, true);
-        juce::PathStrokeType (1.0f).createStrokedPath (strokes.rim, rim, {}, density);
-    }
 
     // 1. Track, open at the top.
-    g.setColour (juce::Colour (dark ? 0x14ffffffu : 0x1f1e2d3cu));
-    g.fillPath (strokes.track);
+    {
+        juce::Path track;
+        track.addCentredArc (cx, cy, R, R, 0.0f, 0.7853982f, 5.4977875f, true);
+        g.setColour (juce::Colour (dark ? 0x14ffffffu : 0x1f1e2d3cu));
+        g.strokePath (track, stroke);
+    }
 
     const bool lit = v > 0.004f && enabled;
 
     // 2. Value arc.
     if (lit)
     {
-        if (strokes.value != v)
-        {
-            strokes.value = v;
-            juce::Path arc;
-            arc.addCentredArc (cx, cy, R, R, 0.0f, 0.7853982f, 0.7853982f + v * sweep, true);
-            juce::PathStrokeType (3.0f * T, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (strokes.glow, arc, {}, density);
-            stroke.createStrokedPath (strokes.arc, arc, {}, density);
-        }
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, R, R, 0.0f, 0.7853982f, 0.7853982f + v * sweep, true);
         const float left = (W - S) / 2.0f;
         juce::ColourGradient gradient (t.accent2, left, S, t.accent3, left + S, 0.0f, false);
         gradient.addColour (0.6, t.accent1);
@@ -134,12 +115,13 @@ void Knob::paint (juce::Graphics& g)
         for (int i = 0; i < glow.getNumColours(); ++i)
             glow.setColour (i, glow.getColour (i).withMultipliedAlpha (0.25f));
         g.setGradientFill (glow);
-        g.fillPath (strokes.glow);
+        g.strokePath (arc, juce::PathStrokeType (3.0f * T, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setGradientFill (gradient);
-        g.fillPath (strokes.arc);
+        g.strokePath (arc, stroke);
     }
 
     // 3. Body shadow.
+    const float m = R * 0.74f;
     g.setColour (t.shadow.withAlpha (dark ? 0.6f : 0.22f));
     g.fillEllipse (cx - m - 1.5f, cy + 3.5f - m - 1.5f, 2.0f * m + 3.0f, 2.0f * m + 3.0f);
 
@@ -154,8 +136,12 @@ void Knob::paint (juce::Graphics& g)
     }
 
     // 5. Rim across the top.
-    g.setColour (juce::Colour (dark ? 0x14ffffffu : 0xe6ffffffu));
-    g.fillPath (strokes.rim);
+    {
+        juce::Path rim;
+        rim.addCentredArc (cx, cy, m - 0.5f, m - 0.5f, 0.0f, -1.2f, 1.2f, true);
+        g.setColour (juce::Colour (dark ? 0x14ffffffu : 0xe6ffffffu));
+        g.strokePath (rim, juce::PathStrokeType (1.0f));
+    }
 
     // 6. Pointer dot.
     {

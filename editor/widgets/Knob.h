@@ -43,15 +43,6 @@ public:
     float currentValue() const;
 
 private:
-    // The strokes of the last paint: they change only with the size, the value and the pixel
-    // density, and building them was a good part of every repaint.
-    struct Strokes
-    {
-        float width = -1.0f, height = -1.0f, density = 0.0f, value = -1.0f;
-        juce::Path track, rim, glow, arc;
-    };
-    Strokes strokes;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 } // namespace qlui

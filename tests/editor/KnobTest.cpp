@@ -218,34 +218,3 @@ TEST (Knob, PointerDotStandsWhereTheValueArcEnds)
     }
     EXPECT_TRUE (qltest::writePng (strip, "knob-values.png"));
 }
-
-TEST (Knob, RepaintAfterAChangeOfValueSizeOrDensityLooksAsAFreshKnob)
-{
-    // The knob keeps its strokes between repaints: each change must show as if painted afresh.
-    struct Step { float value; int width, height; float scale; bool enabled; };
-    const Step steps[] = {
-        { 0.3f, 74, 90, 1.0f, true }, { 0.3f, 74, 90, 1.0f, true },  { 0.7f, 74, 90, 1.0f, true },
-        { 0.7f, 74, 90, 0.8f, true }, { 0.0f, 74, 90, 0.8f, true },  { 0.7f, 74, 90, 0.8f, true },
-        { 0.7f, 90, 90, 0.8f, true }, { 0.7f, 90, 90, 0.8f, false }, { 0.2f, 90, 90, 0.8f, true },
-        { 0.2f, 74, 90, 1.0f, true },
-    };
-    BoundKnob kept (0.3f);
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (juce::String (step.value) + " " + juce::String (step.width) + " x" + juce::String (step.scale));
-        kept.value = step.value;
-        kept.knob.enabled = step.enabled;
-        kept.knob.setSize (step.width, step.height);
-        BoundKnob fresh (step.value);
-        fresh.knob.enabled = step.enabled;
-        fresh.knob.setSize (step.width, step.height);
-
-        const auto a = qltest::paintWhole (kept.knob, step.scale);
-        const auto b = qltest::paintWhole (fresh.knob, step.scale);
-        int differing = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0);
-    }
-}
