@@ -22,8 +22,9 @@ public:
           lineStride ((pixelStride * juce::jmax (1, w) + 3) & ~3),
           bytes ((size_t) lineStride * (size_t) juce::jmax (1, h))
     {
-        // A fresh anonymous mapping reads as zeros: the image starts cleared either way.
-        memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // A fresh anonymous mapping reads as zeros: the image starts cleared either way. Every
+        // picture of this kind is painted whole, so its pages are taken at once, not a fault a page.
+        memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
     }
