@@ -52,6 +52,56 @@ struct ContourLevels
     float keep[3][256];
 };
 
+// The pixels [x0, x1) x [y0, y1) of a grid w x h that a stroke reaching `reach` from the segment
+// from a to a + d can touch; empty where x0 >= x1 or y0 >= y1.
+struct SegmentPixels
+{
+    int x0, x1, y0, y1;
+    bool isEmpty() const noexcept { return x0 >= x1 || y0 >= y1; }
+};
+
+inline SegmentPixels segmentPixels (float ax, float ay, float dx, float dy, float reach, int w, int h)
+{
+    return { std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach)),
+             std::min (w, (int) std::ceil (std::max (ax, ax + dx) + reach)),
+             std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach)),
+             std::min (h, (int) std::ceil (std::max (ay, ay + dy) + reach)) };
+}
+
+// A stroke's 8-bit coverage of a pixel centre at distance d from its line, the stroke's edge at
+// `edge` (half its width, and half a pixel): as the stroke's own mask would hold it.
+inline int strokeCover (float edge, float d)
+{
+    return (int) (juce::jlimit (0.0f, 1.0f, edge - d) * 255.0f + 0.5f);
+}
+
+// The gradient layer's colours (its one row when it runs across) at the coverage coverAt (x, y)
+// gives each pixel, written into the first bw x bh pixels of `picture`, which may be the layer
+// itself; clear where the coverage is 0.
+template <typename CoverAt>
+void colourThroughCoverage (juce::Image& picture, const juce::Image& layer, bool across, int bw, int bh, CoverAt&& coverAt)
+{
+    const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < bh; ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
+        auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        for (int x = 0; x < bw; ++x)
+        {
+            const int cover = coverAt (x, y);
+            if (cover == 0)
+            {
+                out[x].setARGB (0, 0, 0, 0);
+                continue;
+            }
+            auto pixel = from[x];
+            pixel.multiplyAlpha (cover);
+            out[x] = pixel;
+        }
+    }
+}
+
 // Lowers the squared distances of the pixels [x0, x1) x [y0, y1) of a grid `width` wide (pixel
 // centres at +0.5) to the segment from a to a + d, and gives the largest left there. Four pixels
 // at a time where SSE2 is there: the same operations in the same order, so the same bits.

@@ -73,11 +73,8 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
         const auto& to = outline[(i + 1) % n];
         const float ax = from.x * s - (float) bx0, ay = from.y * s - (float) by0;
         const float dx = to.x * s - (float) bx0 - ax, dy = to.y * s - (float) by0 - ay;
-        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - reach));
-        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + reach));
-        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - reach));
-        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + reach));
-        lowerToSegmentDistance (d2, bw, cx0, cx1, cy0, cy1, ax, ay, dx, dy);
+        const auto near = segmentPixels (ax, ay, dx, dy, reach, bw, bh);
+        lowerToSegmentDistance (d2, bw, near.x0, near.x1, near.y0, near.y1, ax, ay, dx, dy);
     }
 
     // Each stroke's 8-bit coverage, blended over the others as a fill of that alpha is.
@@ -89,8 +86,7 @@ void strokeOutline (juce::Image& mask, float s, const std::vector<juce::Point<fl
         int level = 0;
         for (int pass = 0; pass < 3; ++pass)
         {
-            const int cover = (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f);
-            const int src = (alpha * (cover + 1)) >> 8;
+            const int src = (alpha * (strokeCover (edges[pass], d) + 1)) >> 8;
             level = src + ((level * (256 - src)) >> 8);
         }
         return level;

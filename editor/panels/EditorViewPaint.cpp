@@ -132,12 +132,10 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     {
         const float ax = centres[i].x * s - (float) bx0, ay = centres[i].y * s - (float) by0;
         const float dx = centres[i + 1].x * s - (float) bx0 - ax, dy = centres[i + 1].y * s - (float) by0 - ay;
-        const int cx0 = std::max (0, (int) std::floor (std::min (ax, ax + dx) - near));
-        const int cx1 = std::min (bw, (int) std::ceil (std::max (ax, ax + dx) + near));
-        const int cy0 = std::max (0, (int) std::floor (std::min (ay, ay + dy) - near));
-        const int cy1 = std::min (bh, (int) std::ceil (std::max (ay, ay + dy) + near));
-        if (cx0 >= cx1 || cy0 >= cy1)
+        const auto reached = segmentPixels (ax, ay, dx, dy, near, bw, bh);
+        if (reached.isEmpty())
             return;
+        const int cx0 = reached.x0, cx1 = reached.x1, cy0 = reached.y0, cy1 = reached.y1;
         for (int ty = cy0 / tile; ty <= (cy1 - 1) / tile; ++ty)
             for (int tx = cx0 / tile; tx <= (cx1 - 1) / tile; ++tx)
             {
@@ -181,8 +179,6 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
     const auto layer = contourGradient (grad, box, s, across);
     juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
     {
-        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
         float edges[3];
         for (int pass = 0; pass < 3; ++pass)
             edges[pass] = halfWidths[pass] * s + 0.5f;
@@ -192,7 +188,7 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
             for (int pass = 0; pass < 3; ++pass)
             {
                 // Each stroke's 8-bit coverage, as its own mask would have held it.
-                const float cover = (float) (int) (juce::jlimit (0.0f, 1.0f, edges[pass] - d) * 255.0f + 0.5f) / 255.0f;
+                const float cover = (float) strokeCover (edges[pass], d) / 255.0f;
                 clear *= 1.0f - contourOpacities[pass] * cover;
             }
             // At the level a fill clipped to a mask of it would have had.
@@ -201,23 +197,11 @@ void strokeThroughMask (juce::Graphics& g, const std::vector<juce::Point<float>>
         // Beyond the reach nothing is covered, within the solid part everything is.
         const float far2 = reach * reach;
         const int solidLevel = levelAt (solidEdge);
-        for (int y = 0; y < bh; ++y)
+        colourThroughCoverage (picture, layer, across, bw, bh, [&] (int x, int y)
         {
-            const float* row = d2.data() + (size_t) y * (size_t) bw;
-            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
-            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-            for (int x = 0; x < bw; ++x)
-            {
-                if (row[x] >= far2)
-                {
-                    out[x].setARGB (0, 0, 0, 0);
-                    continue;
-                }
-                auto pixel = from[x];
-                pixel.multiplyAlpha (row[x] <= solid2 ? solidLevel : levelAt (std::sqrt (row[x])));
-                out[x] = pixel;
-            }
-        }
+            const float d = d2[(size_t) y * (size_t) bw + (size_t) x];
+            return d >= far2 ? 0 : d <= solid2 ? solidLevel : levelAt (std::sqrt (d));
+        });
     }
 
     drawAtPixels (g, picture, s, bx0, by0);
@@ -264,32 +248,16 @@ void strokeThroughCoverage (juce::Graphics& g, const std::vector<juce::Point<flo
     const auto layer = contourGradient (grad, box, s, across);
     juce::Image picture = across ? juce::Image (juce::Image::ARGB, bw, bh, false, juce::SoftwareImageType()) : layer;
     {
-        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData m0 (masks[0], juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData m1 (masks[1], juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData m2 (masks[2], juce::Image::BitmapData::readOnly);
         static const ContourLevels levels;
-        for (int y = 0; y < bh; ++y)
+        colourThroughCoverage (picture, layer, across, bw, bh, [&] (int x, int y)
         {
-            const auto* a = m0.getLinePointer (y);
-            const auto* b = m1.getLinePointer (y);
-            const auto* c = m2.getLinePointer (y);
-            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
-            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-            for (int x = 0; x < bw; ++x)
-            {
-                // The widest stroke covers wherever the narrower ones do.
-                if (a[x] == 0)
-                {
-                    out[x].setARGB (0, 0, 0, 0);
-                    continue;
-                }
-                auto pixel = from[x];
-                pixel.multiplyAlpha (levels (a[x], b[x], c[x]));
-                out[x] = pixel;
-            }
-        }
+            // The widest stroke covers wherever the narrower ones do.
+            const auto a = *m0.getPixelPointer (x, y);
+            return a == 0 ? 0 : levels (a, *m1.getPixelPointer (x, y), *m2.getPixelPointer (x, y));
+        });
     }
 
     drawAtPixels (g, picture, s, bx0, by0);

@@ -384,27 +384,10 @@ void MovingContour::paint (juce::Graphics& g, const std::vector<int>& ids, const
     }
     if (picture.getWidth() < bw || picture.getHeight() < bh)
         picture = juce::Image (juce::Image::ARGB, W, H, false, juce::SoftwareImageType());
+    colourThroughCoverage (picture, layer, across, bw, bh, [&] (int x, int y)
     {
-        const juce::Image::BitmapData colours (layer, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < bh; ++y)
-        {
-            const auto* cover = level.data() + (size_t) (box.getY() + y) * (size_t) W + (size_t) box.getX();
-            const auto* from = reinterpret_cast<const juce::PixelARGB*> (colours.getLinePointer (across ? 0 : y));
-            auto* out = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-            for (int x = 0; x < bw; ++x)
-            {
-                if (cover[x] == 0)
-                {
-                    out[x].setARGB (0, 0, 0, 0);
-                    continue;
-                }
-                auto pixel = from[x];
-                pixel.multiplyAlpha ((int) cover[x]);
-                out[x] = pixel;
-            }
-        }
-    }
+        return (int) level[(size_t) (box.getY() + y) * (size_t) W + (size_t) (box.getX() + x)];
+    });
     drawAtPixels (g, picture.getClippedImage ({ 0, 0, bw, bh }), s, boxAbs.getX(), boxAbs.getY());
 }
 } // namespace qlui

@@ -6,6 +6,7 @@
 #include "editor/panels/VisibleNotes.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 using qltest::clip;
@@ -85,6 +86,17 @@ int distance (juce::Colour a, juce::Colour b)
 
 // The largest channel difference between two pictures of one size, and how many pixels of the
 // first are lit over the editor's dark backdrop.
+// A picture of the editor's 776 x 314 view at a pixel scale, on its dark ground, painted by `paint`.
+juce::Image viewPicture (float scale, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image picture (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (juce::Colour (0xff0a090e));
+    paint (g);
+    return picture;
+}
+
 std::pair<int, int> worstAndLit (const juce::Image& first, const juce::Image& second)
 {
     int worst = 0, lit = 0;
@@ -375,18 +387,10 @@ TEST (NoteEditorPaint, ContourMatchesTheStrokedPath)
         for (size_t l = 0; l < lines.size(); ++l)
             for (const bool dense : { false, true })
             {
-                juce::Image pictures[2];
-                for (int way = 0; way < 2; ++way)
-                {
-                    pictures[way] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
-                    juce::Graphics g (pictures[way]);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    g.fillAll (juce::Colour (0xff0a090e));
-                    if (way == 0)
-                        strokeContourInPlace (g, lines[l], grad);
-                    else
-                        qlui::paintContour (g, lines[l], grad, dense);
-                }
+                const juce::Image pictures[2] = {
+                    viewPicture (scale, [&] (juce::Graphics& g) { strokeContourInPlace (g, lines[l], grad); }),
+                    viewPicture (scale, [&] (juce::Graphics& g) { qlui::paintContour (g, lines[l], grad, dense); })
+                };
                 const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
                 EXPECT_GT (lit, 1000) << scale << " " << l;
                 EXPECT_LE (worst, ! dense ? 5 : l == 0 ? 6 : 10) << "scale " << scale << ", line " << l << ", dense " << dense;
@@ -680,16 +684,7 @@ TEST (TrackGridPaint, PreviewsOfHugeIdeasAreKeptAsPictures)
 
         f.grid.notesForPicture = 1000000;
         const auto direct = qltest::paintAt (f.grid, scale);
-        int worst = 0, differing = 0;
-        for (int y = 0; y < direct.getHeight(); ++y)
-            for (int x = 0; x < direct.getWidth(); ++x)
-            {
-                const auto a = kept.getPixelAt (x, y), b = direct.getPixelAt (x, y);
-                const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                          std::abs (a.getBlue() - b.getBlue()) });
-                worst = std::max (worst, d);
-                differing += d > 3;
-            }
+        const auto [worst, differing] = qltest::colourDifference (kept, direct, 3);
         EXPECT_LE (worst, 24) << scale;
         EXPECT_LT (differing, 200) << scale;
         if (scale == 1.0f)
@@ -749,18 +744,9 @@ TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
                     ids.push_back (step.firstId + i);
                     centres.push_back (step.centres[(size_t) i]);
                 }
-            juce::Image pictures[2];
-            for (int way = 0; way < 2; ++way)
-            {
-                pictures[way] = juce::Image (juce::Image::ARGB, (int) (776 * scale), (int) (314 * scale), true);
-                juce::Graphics g (pictures[way]);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.fillAll (juce::Colour (0xff0a090e));
-                if (way == 0)
-                    qlui::paintContour (g, centres, grad, false);
-                else
-                    moving.paint (g, ids, centres, grad);
-            }
+            // Stroked whole first, then by the moving contour: in that order, as the drag paints.
+            const auto whole = viewPicture (scale, [&] (juce::Graphics& g) { qlui::paintContour (g, centres, grad, false); });
+            const juce::Image pictures[2] = { whole, viewPicture (scale, [&] (juce::Graphics& g) { moving.paint (g, ids, centres, grad); }) };
             const auto [worst, lit] = worstAndLit (pictures[0], pictures[1]);
             int differing = 0;
             for (int y = 0; y < pictures[0].getHeight(); ++y)
@@ -790,17 +776,8 @@ TEST (NoteEditorPaint, MovingContourMatchesTheContourStrokedWhole)
         auto centres = line;
         for (auto& p : centres)
             p += { step % 2 == 0 ? 0.0f : 0.37f * (float) step, 0.0f };
-        juce::Image pictures[2];
-        for (int way = 0; way < 2; ++way)
-        {
-            pictures[way] = juce::Image (juce::Image::ARGB, 776, 314, true);
-            juce::Graphics g (pictures[way]);
-            g.fillAll (juce::Colour (0xff0a090e));
-            if (way == 0)
-                qlui::paintContour (g, centres, grad, false);
-            else
-                moving.paint (g, ids, centres, grad);
-        }
+        const auto whole = viewPicture (1.0f, [&] (juce::Graphics& g) { qlui::paintContour (g, centres, grad, false); });
+        const juce::Image pictures[2] = { whole, viewPicture (1.0f, [&] (juce::Graphics& g) { moving.paint (g, ids, centres, grad); }) };
         EXPECT_LE (worstAndLit (pictures[0], pictures[1]).first, 1);
         EXPECT_EQ (moving.tilesMoved > 0, step > 0);
     }

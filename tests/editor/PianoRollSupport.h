@@ -8,6 +8,8 @@
 #include "editor/face/DesktopSeams.h"
 #include "editor/face/UiContext.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace qltest
@@ -163,6 +165,28 @@ inline void writePng (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Two pictures of one size compared by colour: the largest difference of a channel, and how many
+// pixels differ by more than `beyond` levels.
+struct ColourDifference
+{
+    int worst = 0, differing = 0;
+};
+
+inline ColourDifference colourDifference (const juce::Image& first, const juce::Image& second, int beyond)
+{
+    ColourDifference d;
+    for (int y = 0; y < second.getHeight(); ++y)
+        for (int x = 0; x < second.getWidth(); ++x)
+        {
+            const auto a = first.getPixelAt (x, y), b = second.getPixelAt (x, y);
+            const int most = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                         std::abs (a.getBlue() - b.getBlue()) });
+            d.worst = std::max (d.worst, most);
+            d.differing += most > beyond ? 1 : 0;
+        }
+    return d;
 }
 
 // A component painted headless at a pixel scale, as a window at that scale would.

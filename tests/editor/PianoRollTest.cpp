@@ -640,16 +640,7 @@ TEST (PianoRoll, DragStepsRedrawOnlyWhenTheNotesMoveAndLookAsAfterTheRelease)
     EXPECT_EQ (f.view.movingContour.tilesMoved, 0);
     qltest::writePng (during, "pianoroll-drag-moved-x1.png");
     qltest::writePng (whole, "pianoroll-drag-stroked-x1.png");
-    int worst = 0, differing = 0;
-    for (int y = 0; y < whole.getHeight(); ++y)
-        for (int x = 0; x < whole.getWidth(); ++x)
-        {
-            const auto a = during.getPixelAt (x, y), b = whole.getPixelAt (x, y);
-            const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                      std::abs (a.getBlue() - b.getBlue()) });
-            worst = std::max (worst, d);
-            differing += d > 3 ? 1 : 0;
-        }
+    const auto [worst, differing] = qltest::colourDifference (during, whole, 3);
     // A few levels at the contour's rims, a small part of the picture.
     EXPECT_LE (worst, 6);
     EXPECT_LT (differing, whole.getWidth() * whole.getHeight() / 1000) << differing;
